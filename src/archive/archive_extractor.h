@@ -1,0 +1,57 @@
+#ifndef QUARROW_ARCHIVE_ARCHIVE_EXTRACTOR_H_
+#define QUARROW_ARCHIVE_ARCHIVE_EXTRACTOR_H_
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "extract/link_chain.h"
+#include "json/json_value.h"
+#include "platform/fs.h"
+
+namespace quarrow {
+
+// One run: an archive and the directory it is extracted into.
+class ArchiveExtractor {
+ public:
+  // Makes both paths absolute, archive first; opens and creates nothing.
+  // Throws filesystem_error "absolute".
+  ArchiveExtractor(std::u16string archivePath, std::u16string outputPath);
+  ArchiveExtractor(const ArchiveExtractor&) = delete;
+  ArchiveExtractor& operator=(const ArchiveExtractor&) = delete;
+
+  // Reads and checks the header, then writes the whole tree. Throws on the
+  // first failure; what was written before it stays. Call once.
+  void run();
+
+ private:
+  // Reads and checks the frame; returns the decoded header text.
+  std::u16string readHeaderText();
+  void findUnpackedDirectory();
+
+  // Writes each member of a "files" table, in key order, below
+  // `relativePath`. `chain` holds the link targets this table is being
+  // extracted inside of.
+  void extractDirectory(const JsonValue& table,
+                        const std::u16string& relativePath, LinkChain& chain);
+  // Writes one entry (directory, link or file) at `relativePath`.
+  void extractEntry(const JsonValue& entry, const std::u16string& relativePath,
+                    LinkChain& chain);
+  void extractFile(const JsonValue& entry, const std::u16string& relativePath);
+  void copyFromDataArea(const JsonValue& entry,
+                        const std::u16string& outputPath);
+  // The entry that a link's text names, from the root table down.
+  const JsonValue& resolveLinkTarget(std::u16string_view linkText) const;
+
+  std::u16string archivePath_;
+  std::u16string outputRoot_;
+  std::u16string unpackedDirectory_;
+  platform::InputFile archive_;
+  std::uint64_t archiveSize_ = 0;
+  std::uint64_t dataAreaBase_ = 0;
+  JsonValue headerRoot_;
+};
+
+}  // namespace quarrow
+
+#endif  // QUARROW_ARCHIVE_ARCHIVE_EXTRACTOR_H_

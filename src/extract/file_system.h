@@ -1,0 +1,46 @@
+#ifndef QUARROW_EXTRACT_FILE_SYSTEM_H_
+#define QUARROW_EXTRACT_FILE_SYSTEM_H_
+
+#include <string>
+#include <string_view>
+#include <system_error>
+
+#include "platform/fs.h"
+
+namespace quarrow {
+
+// A failed file-system call: the operation, the system's message and the
+// paths involved. what() reads
+//   <operation>: <system message>: "<path1>"[, "<path2>"]
+// where the second path appears only when its text is not empty.
+class filesystem_error : public std::system_error {
+ public:
+  filesystem_error(std::string_view operation, platform::ErrorCode code,
+                   std::u16string path1, std::u16string path2 = {});
+
+  const char* what() const noexcept override { return message_.c_str(); }
+  const std::u16string& path1() const { return path1_; }
+  const std::u16string& path2() const { return path2_; }
+
+ private:
+  std::u16string path1_;
+  std::u16string path2_;
+  std::string message_;
+};
+
+// The absolute form of `path`; the empty path stays empty. Throws
+// filesystem_error "absolute".
+std::u16string absolute(const std::u16string& path);
+
+// Whether `path` names a directory, links followed; false when nothing is
+// there. Throws filesystem_error "status" on any other error.
+bool isDirectory(const std::u16string& path);
+
+// Report their outcome as a code, 0 on success; the caller throws.
+platform::ErrorCode create_directories(const std::u16string& path);
+platform::ErrorCode copy_file(const std::u16string& source,
+                              const std::u16string& target);
+
+}  // namespace quarrow
+
+#endif  // QUARROW_EXTRACT_FILE_SYSTEM_H_

@@ -1,0 +1,104 @@
+#ifndef QUARROW_PLATFORM_FS_H_
+#define QUARROW_PLATFORM_FS_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// The seam between the format code and the operating system. Plain functions
+// in UTF-16 terms; they report failures as codes and never throw.
+namespace quarrow::platform {
+
+// errno on POSIX, a Windows error code on Windows; 0 means success.
+using ErrorCode = int;
+
+// True for the codes that mean nothing exists at a path.
+bool isNotFound(ErrorCode code);
+
+// The system's text for `code` with trailing blanks and line ends removed,
+// or "unknown error" when the system has none.
+std::string systemMessage(ErrorCode code);
+
+// A path as it is shown inside a failure message.
+std::string narrowPathText(std::u16string_view path);
+
+// The absolute form of `path`; the empty path stays empty.
+ErrorCode absolutePath(std::u16string_view path, std::u16string& result);
+
+// Whether `path` names a directory, links followed. A missing path is no
+// error: it answers 0 with `result` false.
+ErrorCode isDirectory(const std::u16string& path, bool& result);
+
+// Creates `path` and its missing ancestors, element by element. An existing
+// directory is no failure.
+ErrorCode createDirectories(const std::u16string& path);
+
+// Copies `source` over `target`, replacing an existing target.
+ErrorCode copyFile(const std::u16string& source, const std::u16string& target);
+
+// What makes a file the same file whatever path reaches it.
+struct FileIdentity {
+  std::uint64_t volume = 0;
+  std::uint64_t file = 0;
+  friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+
+// The identity of what `path` names, links followed; nothing when the
+// look-up fails.
+std::optional<FileIdentity> identityOf(const std::u16string& path);
+
+// A file opened for reading by position.
+class InputFile {
+ public:
+  InputFile() = default;
+  ~InputFile();
+  InputFile(const InputFile&) = delete;
+  InputFile& operator=(const InputFile&) = delete;
+
+  // Opens `path` for reading; a directory is refused. False on failure.
+  bool open(const std::u16string& path);
+  bool isOpen() const { return handle_ != kClosed; }
+  // The file's length in bytes, or nothing when it cannot be measured.
+  std::optional<std::uint64_t> size() const;
+  // Reads up to `count` bytes at `offset`. Returns the count delivered, fewer
+  // at the end of the file or on an error.
+  std::size_t readAt(std::uint64_t offset, void* buffer,
+                     std::size_t count) const;
+  const FileIdentity& identity() const { return identity_; }
+  std::intptr_t nativeHandle() const { return handle_; }
+
+ private:
+  static constexpr std::intptr_t kClosed = -1;
+  std::intptr_t handle_ = kClosed;
+  FileIdentity identity_;
+};
+
+// A regular disk file being written from its start.
+class OutputFile {
+ public:
+  OutputFile() = default;
+  // Closes without reporting; call close() to learn whether the data landed.
+  ~OutputFile();
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+
+  // Opens or creates `path` without blocking, refuses anything that is not a
+  // regular disk file or that is the file `protectedFile`, and only then cuts
+  // it to zero length. False on any failure.
+  bool create(const std::u16string& path, const FileIdentity& protectedFile);
+  // Writes all of `data`; false when the system refuses any of it.
+  bool write(const void* data, std::size_t count);
+  // Flushes and closes; false when either fails.
+  bool close();
+  std::intptr_t nativeHandle() const { return handle_; }
+
+ private:
+  static constexpr std::intptr_t kClosed = -1;
+  std::intptr_t handle_ = kClosed;
+};
+
+}  // namespace quarrow::platform
+
+#endif  // QUARROW_PLATFORM_FS_H_

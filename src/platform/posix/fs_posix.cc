@@ -1,0 +1,259 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include "platform/fs.h"
+#include "platform/path.h"
+#include "text/utf.h"
+
+namespace quarrow::platform {
+namespace {
+
+std::string nativePath(std::u16string_view path) {
+  return encodeUtf8Escaped(path);
+}
+
+// Runs `call` again while it is interrupted by a signal.
+template <typename Call>
+auto retryOnInterrupt(Call call) {
+  for (;;) {
+    auto result = call();
+    if (result >= 0 || errno != EINTR) {
+      return result;
+    }
+  }
+}
+
+int descriptor(std::intptr_t handle) {
+  return static_cast<int>(handle);
+}
+
+// One step of createDirectories: make `path`, accepting an existing directory.
+ErrorCode makeOneDirectory(const std::string& path) {
+  if (mkdir(path.c_str(), 0777) == 0) {
+    return 0;
+  }
+  int code = errno;
+  if (code != EEXIST) {
+    return code;
+  }
+  struct stat status {};
+  if (stat(path.c_str(), &status) != 0) {
+    return errno;
+  }
+  return S_ISDIR(status.st_mode) ? 0 : EEXIST;
+}
+
+}  // namespace
+
+bool isNotFound(ErrorCode code) {
+  return code == ENOENT || code == ENOTDIR;
+}
+
+std::string systemMessage(ErrorCode code) {
+  std::string text = std::strerror(code);
+  while (!text.empty() &&
+         (text.back() == '\0' || text.back() == '\t' || text.back() == '\n' ||
+          text.back() == '\r' || text.back() == ' ')) {
+    text.pop_back();
+  }
+  return text.empty() ? "unknown error" : text;
+}
+
+std::string narrowPathText(std::u16string_view path) {
+  return nativePath(path);
+}
+
+ErrorCode absolutePath(std::u16string_view path, std::u16string& result) {
+  if (path.empty()) {
+    result.clear();
+    return 0;
+  }
+  if (path::posix::isSeparator(path.front())) {
+    result = path::posix::normalizeAbsolute(path);
+    return 0;
+  }
+  std::error_code error;
+  std::filesystem::path current = std::filesystem::current_path(error);
+  if (error) {
+    return error.value();
+  }
+  std::u16string joined =
+      path::posix::appendPath(decodeUtf8Escaped(current.native()), path);
+  result = path::posix::normalizeAbsolute(joined);
+  return 0;
+}
+
+ErrorCode isDirectory(const std::u16string& path, bool& result) {
+  result = false;
+  struct stat status {};
+  if (stat(nativePath(path).c_str(), &status) != 0) {
+    int code = errno;
+    return isNotFound(code) ? 0 : code;
+  }
+  result = S_ISDIR(status.st_mode);
+  return 0;
+}
+
+ErrorCode createDirectories(const std::u16string& path) {
+  if (path.empty()) {
+    return ENOENT;
+  }
+  std::string native = nativePath(path);
+  // Most calls name a directory whose parent exists: one step settles them,
+  // and the step-by-step rule below could only end the same way.
+  if (makeOneDirectory(native) == 0) {
+    return 0;
+  }
+  std::size_t position = 0;
+  while (position < native.size() && native[position] == '/') {
+    ++position;
+  }
+  ErrorCode last = 0;
+  ErrorCode lastFound = 0;
+  while (position < native.size()) {
+    while (position < native.size() && native[position] == '/') {
+      ++position;
+    }
+    while (position < native.size() && native[position] != '/') {
+      ++position;
+    }
+    last = makeOneDirectory(native.substr(0, position));
+    if (last != 0 && !isNotFound(last)) {
+      lastFound = last;
+    }
+  }
+  if (last == 0) {
+    return 0;
+  }
+  return lastFound != 0 ? lastFound : last;
+}
+
+ErrorCode copyFile(const std::u16string& source, const std::u16string& target) {
+  std::error_code error;
+  std::filesystem::copy_file(std::filesystem::path(nativePath(source)),
+                             std::filesystem::path(nativePath(target)),
+                             std::filesystem::copy_options::overwrite_existing,
+                             error);
+  return error.value();
+}
+
+std::optional<FileIdentity> identityOf(const std::u16string& path) {
+  struct stat status {};
+  if (stat(nativePath(path).c_str(), &status) != 0) {
+    return std::nullopt;
+  }
+  return FileIdentity{static_cast<std::uint64_t>(status.st_dev),
+                      static_cast<std::uint64_t>(status.st_ino)};
+}
+
+InputFile::~InputFile() {
+  if (isOpen()) {
+    close(descriptor(handle_));
+  }
+}
+
+bool InputFile::open(const std::u16string& path) {
+  // Non-blocking, so that a FIFO without a writer cannot stall the run.
+  int fd = retryOnInterrupt([&] {
+    return ::open(nativePath(path).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  });
+  if (fd < 0) {
+    return false;
+  }
+  struct stat status {};
+  // A directory opens fine on POSIX but is no archive.
+  if (fstat(fd, &status) != 0 || S_ISDIR(status.st_mode)) {
+    close(fd);
+    return false;
+  }
+  handle_ = fd;
+  identity_ = {static_cast<std::uint64_t>(status.st_dev),
+               static_cast<std::uint64_t>(status.st_ino)};
+  return true;
+}
+
+std::optional<std::uint64_t> InputFile::size() const {
+  off_t end = lseek(descriptor(handle_), 0, SEEK_END);
+  if (end < 0) {
+    return std::nullopt;
+  }
+  return static_cast<std::uint64_t>(end);
+}
+
+std::size_t InputFile::readAt(std::uint64_t offset, void* buffer,
+                              std::size_t count) const {
+  auto* bytes = static_cast<char*>(buffer);
+  std::size_t done = 0;
+  while (done < count) {
+    std::uint64_t at = offset + done;
+    if (at > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) {
+      break;
+    }
+    ssize_t got = retryOnInterrupt([&] {
+      return pread(descriptor(handle_), bytes + done, count - done,
+                   static_cast<off_t>(at));
+    });
+    if (got <= 0) {
+      break;
+    }
+    done += static_cast<std::size_t>(got);
+  }
+  return done;
+}
+
+OutputFile::~OutputFile() {
+  if (handle_ != kClosed) {
+    ::close(descriptor(handle_));
+  }
+}
+
+bool OutputFile::create(const std::u16string& path,
+                        const FileIdentity& protectedFile) {
+  // No O_TRUNC: what the path names is judged before anything is cut.
+  int fd = retryOnInterrupt([&] {
+    return ::open(nativePath(path).c_str(),
+                  O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+  });
+  if (fd < 0) {
+    return false;
+  }
+  struct stat status {};
+  bool acceptable = fstat(fd, &status) == 0 && S_ISREG(status.st_mode) &&
+                    !(FileIdentity{static_cast<std::uint64_t>(status.st_dev),
+                                   static_cast<std::uint64_t>(status.st_ino)} ==
+                      protectedFile);
+  if (!acceptable || retryOnInterrupt([&] { return ftruncate(fd, 0); }) != 0) {
+    ::close(fd);
+    return false;
+  }
+  handle_ = fd;
+  return true;
+}
+
+bool OutputFile::write(const void* data, std::size_t count) {
+  const auto* bytes = static_cast<const char*>(data);
+  while (count > 0) {
+    ssize_t put = retryOnInterrupt(
+        [&] { return ::write(descriptor(handle_), bytes, count); });
+    if (put <= 0) {
+      return false;
+    }
+    bytes += put;
+    count -= static_cast<std::size_t>(put);
+  }
+  return true;
+}
+
+bool OutputFile::close() {
+  int fd = descriptor(handle_);
+  handle_ = kClosed;
+  return ::close(fd) == 0;
+}
+
+}  // namespace quarrow::platform

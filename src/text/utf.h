@@ -1,0 +1,33 @@
+#ifndef QUARROW_TEXT_UTF_H_
+#define QUARROW_TEXT_UTF_H_
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quarrow {
+
+// Decodes well-formed UTF-8 into UTF-16: no overlong forms, no encoded
+// surrogates, nothing above U+10FFFF, no truncated sequence or stray
+// continuation byte. U+0000, noncharacters and a leading byte-order mark are
+// kept. Returns nothing when the input is ill-formed. An empty input gives
+// an empty text; callers that refuse empty text test that themselves.
+std::optional<std::u16string> decodeUtf8Strict(std::string_view bytes);
+
+// Encodes well-formed UTF-16 as UTF-8. Returns nothing when the text holds
+// an unpaired surrogate.
+std::optional<std::string> encodeUtf8Strict(std::u16string_view text);
+
+// Decodes bytes that are meant to be UTF-8 without losing any: each byte that
+// is not part of a well-formed sequence becomes the lone surrogate
+// U+DC00 + byte. Used for POSIX arguments and native path bytes.
+std::u16string decodeUtf8Escaped(std::string_view bytes);
+
+// The inverse of decodeUtf8Escaped: a lone surrogate U+DC80..U+DCFF becomes
+// the single byte (unit - 0xDC00); any other lone surrogate becomes its
+// three-byte generalised UTF-8 form. Never fails.
+std::string encodeUtf8Escaped(std::u16string_view text);
+
+}  // namespace quarrow
+
+#endif  // QUARROW_TEXT_UTF_H_
