@@ -1,18 +1,128 @@
 #include "archive/archive_extractor.h"
 
+#include <cstdint>
 #include <stdexcept>
+#include <string>
 #include <utility>
 
 #include "extract/file_system.h"
+#include "json/json_parser.h"
+#include "platform/path.h"
+#include "text/utf.h"
 
 namespace quarrow {
+namespace {
+
+constexpr char kCannotOpen[] = "Cannot open ASAR archive";
+constexpr char kUnexpectedEnd[] = "Unexpected end of ASAR archive";
+constexpr char kInvalidHeaderSize[] = "Invalid ASAR header size";
+constexpr char kInvalidJsonHeader[] = "Invalid ASAR JSON header";
+constexpr char kNotUtf8[] = "ASAR header is not valid UTF-8";
+constexpr char kNoFilesTable[] = "ASAR has no files table";
+
+// Prefix: payload size (4 bytes, always 4), then header frame size (4 bytes).
+constexpr std::size_t kPrefixSize = 4 + 4;
+constexpr std::uint32_t kPrefixPayloadSize = 4;
+// Header frame: payload size (4 bytes), text length (4 bytes), then the text.
+constexpr std::uint32_t kFrameFieldsSize = 4 + 4;
+// The decoder takes the length as a signed 32-bit count.
+constexpr std::uint32_t kMaxHeaderTextLength = 0x7FFFFFFF;
+
+std::uint32_t decodeFixed32(const unsigned char* bytes) {
+  return static_cast<std::uint32_t>(bytes[0]) |
+         (static_cast<std::uint32_t>(bytes[1]) << 8) |
+         (static_cast<std::uint32_t>(bytes[2]) << 16) |
+         (static_cast<std::uint32_t>(bytes[3]) << 24);
+}
+
+}  // namespace
 
 ArchiveExtractor::ArchiveExtractor(std::u16string archivePath,
                                    std::u16string outputPath)
     : archivePath_(absolute(archivePath)), outputRoot_(absolute(outputPath)) {}
 
 void ArchiveExtractor::run() {
-  throw std::runtime_error("Cannot open ASAR archive");
+  std::uint32_t frameSize = 0;
+  {
+    std::u16string text = readHeaderText(frameSize);
+    headerRoot_ = parseJsonDocument(text);
+  }
+  const JsonValue* rootTable = headerRoot_.findMember(u"files");
+  if (rootTable == nullptr || rootTable->kind != JsonKind::Object) {
+    throw std::runtime_error(kNoFilesTable);
+  }
+  dataAreaBase_ = std::uint64_t{frameSize} + kPrefixSize;
+  findUnpackedDirectory();
+  if (platform::ErrorCode code = create_directories(outputRoot_); code != 0) {
+    throw filesystem_error("create_directories", code, outputRoot_);
+  }
+  LinkChain chain;
+  extractDirectory(*rootTable, std::u16string(), chain);
+}
+
+std::u16string ArchiveExtractor::readHeaderText(std::uint32_t& frameSize) {
+  if (!archive_.open(archivePath_)) {
+    throw std::runtime_error(kCannotOpen);
+  }
+  // A size that cannot be measured leaves nothing readable.
+  std::optional<std::uint64_t> size = archive_.size();
+  if (!size) {
+    throw std::runtime_error(kUnexpectedEnd);
+  }
+  archiveSize_ = *size;
+
+  unsigned char prefix[kPrefixSize];
+  if (archive_.readAt(0, prefix, kPrefixSize) != kPrefixSize) {
+    throw std::runtime_error(kUnexpectedEnd);
+  }
+  frameSize = decodeFixed32(prefix + 4);
+  if (decodeFixed32(prefix) != kPrefixPayloadSize || frameSize < kPrefixSize ||
+      frameSize > archiveSize_ - kPrefixSize) {
+    throw std::runtime_error(kInvalidHeaderSize);
+  }
+
+  // Only the frame fields and the text are read: the rest of the frame is
+  // never looked at, and the size test above has shown that it is there.
+  unsigned char fields[kFrameFieldsSize];
+  if (archive_.readAt(kPrefixSize, fields, kFrameFieldsSize) !=
+      kFrameFieldsSize) {
+    throw std::runtime_error(kUnexpectedEnd);
+  }
+  std::uint32_t payloadSize = decodeFixed32(fields);
+  std::uint32_t textLength = decodeFixed32(fields + 4);
+  // Each test relies on the ones before it, so no subtraction wraps.
+  if (payloadSize < 4 || payloadSize > frameSize - 4 ||
+      textLength > payloadSize - 4 || textLength > frameSize - 8) {
+    throw std::runtime_error(kInvalidJsonHeader);
+  }
+  if (textLength == 0 || textLength > kMaxHeaderTextLength) {
+    throw std::runtime_error(kNotUtf8);
+  }
+  std::string bytes(textLength, '\0');
+  if (archive_.readAt(kPrefixSize + kFrameFieldsSize, bytes.data(),
+                      textLength) != textLength) {
+    throw std::runtime_error(kUnexpectedEnd);
+  }
+  std::optional<std::u16string> text = decodeUtf8Strict(bytes);
+  if (!text) {
+    throw std::runtime_error(kNotUtf8);
+  }
+  return std::move(*text);
+}
+
+void ArchiveExtractor::findUnpackedDirectory() {
+  unpackedDirectory_ = archivePath_ + u".unpacked";
+  if (isDirectory(unpackedDirectory_)) {
+    return;
+  }
+  // A backup copy of an archive may still use the original's directory.
+  if (path::pathsEqual(path::extension(archivePath_), u".bak")) {
+    std::u16string candidate =
+        path::removeExtension(archivePath_) + u".unpacked";
+    if (isDirectory(candidate)) {
+      unpackedDirectory_ = std::move(candidate);
+    }
+  }
 }
 
 }  // namespace quarrow

@@ -2,6 +2,7 @@
 #define QUARROW_ARCHIVE_ARCHIVE_EXTRACTOR_H_
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -25,8 +26,9 @@ class ArchiveExtractor {
   void run();
 
  private:
-  // Reads and checks the frame; returns the decoded header text.
-  std::u16string readHeaderText();
+  // Opens the archive, reads and checks the frame and returns the decoded
+  // header text; `frameSize` receives the header frame's size.
+  std::u16string readHeaderText(std::uint32_t& frameSize);
   void findUnpackedDirectory();
 
   // Writes each member of a "files" table, in key order, below
@@ -50,6 +52,8 @@ class ArchiveExtractor {
   std::uint64_t archiveSize_ = 0;
   std::uint64_t dataAreaBase_ = 0;
   JsonValue headerRoot_;
+  // One copy buffer serves every file of the run.
+  std::unique_ptr<char[]> copyBuffer_;
 };
 
 }  // namespace quarrow

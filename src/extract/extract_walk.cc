@@ -1,0 +1,173 @@
+// The walk that writes the archive's tree: directories, files and links.
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <stdexcept>
+#include <vector>
+
+#include "archive/archive_extractor.h"
+#include "archive/entry_rules.h"
+#include "extract/file_system.h"
+#include "platform/path.h"
+
+namespace quarrow {
+namespace {
+
+constexpr char kInvalidDirectory[] = "Invalid ASAR directory";
+constexpr char kInvalidLink[] = "Invalid ASAR link";
+constexpr char kCircularLink[] = "Circular ASAR link";
+constexpr char kOutsideArchive[] = "ASAR file data is outside the archive";
+constexpr char kCannotSeek[] = "Cannot seek in ASAR archive";
+constexpr char kCannotCreate[] = "Cannot create an extracted file";
+constexpr char kCannotWrite[] = "Cannot write an extracted file";
+constexpr char kUnexpectedEnd[] = "Unexpected end of ASAR archive";
+
+// File data moves through a buffer of this size, so memory does not grow
+// with file size.
+constexpr std::size_t kCopyChunkSize = std::size_t{1} << 20;
+
+// Takes the targets that one extractEntry call added back out of the chain
+// when the call ends, so that siblings do not inherit them.
+class ChainScope {
+ public:
+  explicit ChainScope(LinkChain& chain) : chain_(chain) {}
+  ~ChainScope() {
+    for (const JsonValue* target : added_) {
+      chain_.remove(target);
+    }
+  }
+  ChainScope(const ChainScope&) = delete;
+  ChainScope& operator=(const ChainScope&) = delete;
+
+  // False when `target` is already in the chain.
+  bool add(const JsonValue* target) {
+    if (!chain_.add(target)) {
+      return false;
+    }
+    added_.push_back(target);
+    return true;
+  }
+
+ private:
+  LinkChain& chain_;
+  std::vector<const JsonValue*> added_;
+};
+
+void createDirectoriesOrThrow(const std::u16string& directory) {
+  if (platform::ErrorCode code = create_directories(directory); code != 0) {
+    throw filesystem_error("create_directories", code, directory);
+  }
+}
+
+}  // namespace
+
+void ArchiveExtractor::extractDirectory(const JsonValue& table,
+                                        const std::u16string& relativePath,
+                                        LinkChain& chain) {
+  for (const auto& [name, entry] : table.members) {
+    checkEntryName(name);
+    extractEntry(entry, path::appendPath(relativePath, name), chain);
+  }
+}
+
+void ArchiveExtractor::extractEntry(const JsonValue& entry,
+                                    const std::u16string& relativePath,
+                                    LinkChain& chain) {
+  ChainScope scope(chain);
+  // A run of links naming links is followed here in a loop, not by one call
+  // per link, so a long chain cannot exhaust the stack.
+  const JsonValue* current = &entry;
+  for (;;) {
+    if (const JsonValue* files = current->findMember(u"files")) {
+      if (files->kind != JsonKind::Object) {
+        throw std::runtime_error(kInvalidDirectory);
+      }
+      createDirectoriesOrThrow(path::appendPath(outputRoot_, relativePath));
+      // The chain goes along into the members, so a link below that leads
+      // back to a directory being extracted fails instead of nesting forever.
+      extractDirectory(*files, relativePath, chain);
+      return;
+    }
+    const JsonValue* link = current->findMember(u"link");
+    if (link == nullptr) {
+      extractFile(*current, relativePath);
+      return;
+    }
+    if (link->kind != JsonKind::String || link->text.empty()) {
+      throw std::runtime_error(kInvalidLink);
+    }
+    const JsonValue& target = resolveLinkTarget(link->text);
+    if (!scope.add(&target)) {
+      throw std::runtime_error(kCircularLink);
+    }
+    current = &target;
+  }
+}
+
+void ArchiveExtractor::extractFile(const JsonValue& entry,
+                                   const std::u16string& relativePath) {
+  std::u16string outputPath = path::appendPath(outputRoot_, relativePath);
+  createDirectoriesOrThrow(path::parentPath(outputPath));
+
+  const JsonValue* unpacked = entry.findMember(u"unpacked");
+  if (unpacked == nullptr || unpacked->kind != JsonKind::Boolean ||
+      !unpacked->boolean) {
+    copyFromDataArea(entry, outputPath);
+    return;
+  }
+  // The source is looked up under the path being written, which for a link
+  // is the link's own path.
+  std::u16string source = path::appendPath(unpackedDirectory_, relativePath);
+  // A copy must never land on the archive, whatever path reaches it.
+  if (std::optional<platform::FileIdentity> target =
+          platform::identityOf(outputPath);
+      target && *target == archive_.identity()) {
+    throw std::runtime_error(kCannotCreate);
+  }
+  if (platform::ErrorCode code = copy_file(source, outputPath); code != 0) {
+    throw filesystem_error("copy_file", code, source, outputPath);
+  }
+}
+
+void ArchiveExtractor::copyFromDataArea(const JsonValue& entry,
+                                        const std::u16string& outputPath) {
+  std::uint64_t size = readNumericField(entry.findMember(u"size"));
+  std::uint64_t offset = readNumericField(entry.findMember(u"offset"));
+  // Each test leans on the one before it, so no difference can wrap.
+  if (dataAreaBase_ > archiveSize_ || offset > archiveSize_ - dataAreaBase_ ||
+      size > archiveSize_ - dataAreaBase_ - offset) {
+    throw std::runtime_error(kOutsideArchive);
+  }
+  std::uint64_t position = dataAreaBase_ + offset;
+  if (position >
+      static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+    throw std::runtime_error(kCannotSeek);
+  }
+
+  platform::OutputFile output;
+  if (!output.create(outputPath, archive_.identity())) {
+    throw std::runtime_error(kCannotCreate);
+  }
+  if (!copyBuffer_) {
+    copyBuffer_ = std::make_unique<char[]>(kCopyChunkSize);
+  }
+  for (std::uint64_t remaining = size; remaining > 0;) {
+    auto chunk = static_cast<std::size_t>(
+        std::min<std::uint64_t>(kCopyChunkSize, remaining));
+    if (archive_.readAt(position, copyBuffer_.get(), chunk) != chunk) {
+      throw std::runtime_error(kUnexpectedEnd);
+    }
+    if (!output.write(copyBuffer_.get(), chunk)) {
+      throw std::runtime_error(kCannotWrite);
+    }
+    position += chunk;
+    remaining -= chunk;
+  }
+  // A file whose last bytes never reached the disk is no extracted file.
+  if (!output.close()) {
+    throw std::runtime_error(kCannotWrite);
+  }
+}
+
+}  // namespace quarrow
