@@ -1,0 +1,153 @@
+// Output-path hazards that only POSIX can set up: FIFOs, devices, symbolic
+// links, file-size limits and argument bytes that are not UTF-8.
+
+#include <sys/stat.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "support/archive_builder.h"
+#include "support/process.h"
+#include "support/temp_dir.h"
+
+namespace quarrow {
+namespace {
+
+using testing::makeArchive;
+using testing::runQuarrow;
+using testing::TempDir;
+
+constexpr char kFailed[] = "ASAR extraction failed: ";
+
+std::string failureLine(const std::string& message) {
+  return kFailed + message + "\n";
+}
+
+TEST(PosixHazardTest, DataAreaFileOntoAFifoOrDeviceFailsWithoutBlocking) {
+  TempDir dir;
+  testing::writeFile(
+      dir.path() / "a.asar",
+      makeArchive(R"({"files":{"f":{"size":1,"offset":"0"}}})", "x"));
+  std::filesystem::create_directory(dir.path() / "fifo-out");
+  ASSERT_EQ(mkfifo((dir.path() / "fifo-out" / "f").c_str(), 0666), 0);
+  std::filesystem::create_directory(dir.path() / "device-out");
+  std::filesystem::create_symlink("/dev/null", dir.path() / "device-out" / "f");
+  for (const char* output : {"fifo-out", "device-out"}) {
+    testing::ProcessResult result =
+        runQuarrow({dir.path() / "a.asar", dir.path() / output});
+    EXPECT_EQ(result.exitCode, 1) << output;
+    EXPECT_EQ(result.err, failureLine("Cannot create an extracted file"))
+        << output;
+  }
+  EXPECT_TRUE(std::filesystem::is_fifo(dir.path() / "fifo-out" / "f"));
+}
+
+TEST(PosixHazardTest, UnpackedCopyOntoAFifoIsTheCopysOwnFailure) {
+  TempDir dir;
+  testing::writeFile(dir.path() / "a.asar",
+                     makeArchive(R"({"files":{"u":{"unpacked":true}}})"));
+  std::filesystem::create_directory(dir.path() / "a.asar.unpacked");
+  testing::writeFile(dir.path() / "a.asar.unpacked" / "u", "content");
+  std::filesystem::create_directory(dir.path() / "out");
+  ASSERT_EQ(mkfifo((dir.path() / "out" / "u").c_str(), 0666), 0);
+  testing::ProcessResult result =
+      runQuarrow({dir.path() / "a.asar", dir.path() / "out"});
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(
+      result.err,
+      failureLine("copy_file: " + std::string(std::strerror(EINVAL)) + ": \"" +
+                  (dir.path() / "a.asar.unpacked" / "u").string() + "\", \"" +
+                  (dir.path() / "out" / "u").string() + "\""));
+}
+
+TEST(PosixHazardTest, UnpackedCopyNeverLandsOnTheArchiveOrTruncatesItsSource) {
+  TempDir dir;
+  const std::string archive =
+      makeArchive(R"({"files":{"a.asar":{"unpacked":true},
+                                                      "u":{"unpacked":true}}})");
+  testing::writeFile(dir.path() / "a.asar", archive);
+  std::filesystem::create_directory(dir.path() / "a.asar.unpacked");
+  testing::writeFile(dir.path() / "a.asar.unpacked" / "a.asar",
+                     "not the archive");
+  testing::writeFile(dir.path() / "a.asar.unpacked" / "u", "source");
+
+  // Into the archive's own directory: the first entry would replace it.
+  testing::ProcessResult result =
+      runQuarrow({dir.path() / "a.asar", dir.path()});
+  EXPECT_EQ(result.err, failureLine("Cannot create an extracted file"));
+  EXPECT_EQ(testing::readFile(dir.path() / "a.asar"), archive);
+
+  // Into the unpacked-files directory itself: every copy is onto its source.
+  result = runQuarrow({dir.path() / "a.asar", dir.path() / "a.asar.unpacked"});
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(
+      result.err.rfind(
+          std::string(kFailed) + "copy_file: " + std::strerror(EEXIST), 0),
+      0u)
+      << result.err;
+  EXPECT_EQ(testing::readFile(dir.path() / "a.asar.unpacked" / "a.asar"),
+            "not the archive");
+  EXPECT_EQ(testing::readFile(dir.path() / "a.asar.unpacked" / "u"), "source");
+}
+
+TEST(PosixHazardTest, AFileSizeLimitFailsTheWrite) {
+  TempDir dir;
+  const std::string data(100000, 'd');
+  testing::writeFile(
+      dir.path() / "a.asar",
+      makeArchive(R"({"files":{"big":{"size":100000,"offset":"0"}}})", data));
+  testing::ProcessOptions options;
+  options.fileSizeLimit = 4096;
+  testing::ProcessResult result =
+      runQuarrow({dir.path() / "a.asar", dir.path() / "out"}, options);
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, failureLine("Cannot write an extracted file"));
+  EXPECT_EQ(std::filesystem::file_size(dir.path() / "out" / "big"), 4096u);
+}
+
+TEST(PosixHazardTest, AnUnreadableUnpackedDirectoryEndsEvenAnUnusedRun) {
+  TempDir dir;
+  testing::writeFile(dir.path() / "a.asar", makeArchive(R"({"files":{}})"));
+  std::filesystem::create_symlink(dir.path() / "a.asar.unpacked",
+                                  dir.path() / "a.asar.unpacked");
+  testing::ProcessResult result =
+      runQuarrow({dir.path() / "a.asar", dir.path() / "out"});
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(
+      result.err,
+      failureLine("status: " + std::string(std::strerror(ELOOP)) + ": \"" +
+                  (dir.path() / "a.asar.unpacked").string() + "\""));
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "out"));
+}
+
+TEST(PosixHazardTest, ArgumentBytesThatAreNotUtf8RoundTrip) {
+  TempDir dir;
+  const std::string archiveName = "a\xFF\xC0.asar";
+  const std::string outputName = "out\xED\xA0\x80\xFE";
+  testing::writeFile(
+      dir.path() / archiveName,
+      makeArchive(R"({"files":{"f":{"size":1,"offset":"0"}}})", "z"));
+  testing::ProcessResult result =
+      runQuarrow({dir.path() / archiveName, dir.path() / outputName});
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(testing::readFile(dir.path() / outputName / "f"), "z");
+  // And failure messages show the same bytes.
+  std::filesystem::remove(dir.path() / archiveName);
+  testing::writeFile(dir.path() / archiveName,
+                     makeArchive(R"({"files":{"u":{"unpacked":true}}})"));
+  result = runQuarrow({dir.path() / archiveName, dir.path() / outputName});
+  EXPECT_NE(
+      result.err.find(
+          "\"" + (dir.path() / (archiveName + ".unpacked") / "u").string() +
+          "\""),
+      std::string::npos)
+      << result.err;
+}
+
+}  // namespace
+}  // namespace quarrow
