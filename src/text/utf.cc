@@ -1,27 +1,265 @@
 #include "text/utf.h"
 
-namespace quarrow {
+#include <cstddef>
+#include <cstdint>
 
-// Placeholders until the converters land: ASCII only.
+namespace quarrow {
+namespace {
+
+constexpr char16_t kHighSurrogateFirst = 0xD800;
+constexpr char16_t kLowSurrogateFirst = 0xDC00;
+constexpr char16_t kLowSurrogateLast = 0xDFFF;
+// decodeUtf8Escaped maps byte b to kEscapeBase + b; only 0x80..0xFF occur.
+constexpr char16_t kEscapeBase = 0xDC00;
+constexpr char16_t kEscapeFirst = kEscapeBase + 0x80;
+constexpr char16_t kEscapeLast = kEscapeBase + 0xFF;
+
+bool isHighSurrogate(char16_t unit) {
+  return unit >= kHighSurrogateFirst && unit < kLowSurrogateFirst;
+}
+
+bool isLowSurrogate(char16_t unit) {
+  return unit >= kLowSurrogateFirst && unit <= kLowSurrogateLast;
+}
+
+bool isContinuation(unsigned char byte) {
+  return (byte & 0xC0) == 0x80;
+}
+
+constexpr std::uint64_t kHighBits = 0x8080808080808080;
+
+// Eight bytes as one word, to test them for ASCII at once. The compiler
+// turns the shifts into one load.
+std::uint64_t loadWord(const unsigned char* p) {
+  return static_cast<std::uint64_t>(p[0]) |
+         (static_cast<std::uint64_t>(p[1]) << 8) |
+         (static_cast<std::uint64_t>(p[2]) << 16) |
+         (static_cast<std::uint64_t>(p[3]) << 24) |
+         (static_cast<std::uint64_t>(p[4]) << 32) |
+         (static_cast<std::uint64_t>(p[5]) << 40) |
+         (static_cast<std::uint64_t>(p[6]) << 48) |
+         (static_cast<std::uint64_t>(p[7]) << 56);
+}
+
+// The number of ASCII bytes at the start of p[0..size). Headers are mostly
+// ASCII, so both passes take runs of it at once.
+std::size_t asciiRunLength(const unsigned char* p, std::size_t size) {
+  std::size_t i = 0;
+  while (size - i >= 8 && (loadWord(p + i) & kHighBits) == 0) {
+    i += 8;
+  }
+  while (i < size && p[i] < 0x80) {
+    ++i;
+  }
+  return i;
+}
+
+// The length of the well-formed sequence that starts at p, or 0 when none
+// does. The second byte's range depends on the lead byte: that is what
+// excludes overlong forms (E0, F0), encoded surrogates (ED) and code points
+// above U+10FFFF (F4); C0, C1 and F5..FF never lead.
+std::size_t sequenceLength(const unsigned char* p, std::size_t available) {
+  unsigned char lead = p[0];
+  if (lead < 0x80) {
+    return 1;
+  }
+  if (lead < 0xC2) {
+    return 0;
+  }
+  if (lead < 0xE0) {
+    return available >= 2 && isContinuation(p[1]) ? 2 : 0;
+  }
+  if (lead < 0xF0) {
+    if (available < 3 || !isContinuation(p[2])) {
+      return 0;
+    }
+    unsigned char low = lead == 0xE0 ? 0xA0 : 0x80;
+    unsigned char high = lead == 0xED ? 0x9F : 0xBF;
+    return p[1] >= low && p[1] <= high ? 3 : 0;
+  }
+  if (lead < 0xF5) {
+    if (available < 4 || !isContinuation(p[2]) || !isContinuation(p[3])) {
+      return 0;
+    }
+    unsigned char low = lead == 0xF0 ? 0x90 : 0x80;
+    unsigned char high = lead == 0xF4 ? 0x8F : 0xBF;
+    return p[1] >= low && p[1] <= high ? 4 : 0;
+  }
+  return 0;
+}
+
+// The code point of a sequence that sequenceLength accepted.
+char32_t decodeSequence(const unsigned char* p, std::size_t length) {
+  auto bits = [p](std::size_t i) { return static_cast<char32_t>(p[i] & 0x3F); };
+  switch (length) {
+  case 1:
+    return p[0];
+  case 2:
+    return (static_cast<char32_t>(p[0] & 0x1F) << 6) | bits(1);
+  case 3:
+    return (static_cast<char32_t>(p[0] & 0x0F) << 12) | (bits(1) << 6) |
+           bits(2);
+  default:
+    return (static_cast<char32_t>(p[0] & 0x07) << 18) | (bits(1) << 12) |
+           (bits(2) << 6) | bits(3);
+  }
+}
+
+// Writes one code point as UTF-16, a pair above U+FFFF; returns the end.
+char16_t* putUtf16(char16_t* out, char32_t codePoint) {
+  if (codePoint < 0x10000) {
+    *out++ = static_cast<char16_t>(codePoint);
+    return out;
+  }
+  codePoint -= 0x10000;
+  *out++ = static_cast<char16_t>(kHighSurrogateFirst + (codePoint >> 10));
+  *out++ = static_cast<char16_t>(kLowSurrogateFirst + (codePoint & 0x3FF));
+  return out;
+}
+
+// Appends one code point as UTF-8. A surrogate code point takes the
+// three-byte form like any other below U+10000 (generalised UTF-8).
+void putUtf8(std::string& out, char32_t codePoint) {
+  auto byte = [](char32_t value) { return static_cast<char>(value); };
+  if (codePoint < 0x80) {
+    out.push_back(byte(codePoint));
+  } else if (codePoint < 0x800) {
+    out.push_back(byte(0xC0 | (codePoint >> 6)));
+    out.push_back(byte(0x80 | (codePoint & 0x3F)));
+  } else if (codePoint < 0x10000) {
+    out.push_back(byte(0xE0 | (codePoint >> 12)));
+    out.push_back(byte(0x80 | ((codePoint >> 6) & 0x3F)));
+    out.push_back(byte(0x80 | (codePoint & 0x3F)));
+  } else {
+    out.push_back(byte(0xF0 | (codePoint >> 18)));
+    out.push_back(byte(0x80 | ((codePoint >> 12) & 0x3F)));
+    out.push_back(byte(0x80 | ((codePoint >> 6) & 0x3F)));
+    out.push_back(byte(0x80 | (codePoint & 0x3F)));
+  }
+}
+
+char32_t combineSurrogates(char16_t high, char16_t low) {
+  return 0x10000 + ((static_cast<char32_t>(high - kHighSurrogateFirst) << 10) |
+                    static_cast<char32_t>(low - kLowSurrogateFirst));
+}
+
+const unsigned char* unsignedBytes(std::string_view bytes) {
+  return reinterpret_cast<const unsigned char*>(bytes.data());
+}
+
+// The first pass of the strict decoder: checks every sequence and counts
+// the UTF-16 units the second pass will write.
+std::optional<std::size_t> countStrictUnits(std::string_view bytes) {
+  const unsigned char* p = unsignedBytes(bytes);
+  std::size_t size = bytes.size();
+  std::size_t units = 0;
+  std::size_t i = 0;
+  while (i < size) {
+    std::size_t ascii = asciiRunLength(p + i, size - i);
+    i += ascii;
+    units += ascii;
+    if (i == size) {
+      break;
+    }
+    std::size_t length = sequenceLength(p + i, size - i);
+    if (length == 0) {
+      return std::nullopt;
+    }
+    i += length;
+    units += length == 4 ? 2 : 1;
+  }
+  return units;
+}
+
+}  // namespace
+
 std::optional<std::u16string> decodeUtf8Strict(std::string_view bytes) {
-  return decodeUtf8Escaped(bytes);
+  std::optional<std::size_t> units = countStrictUnits(bytes);
+  if (!units) {
+    return std::nullopt;
+  }
+  std::u16string text(*units, u'\0');
+  const unsigned char* p = unsignedBytes(bytes);
+  std::size_t size = bytes.size();
+  char16_t* out = text.data();
+  std::size_t i = 0;
+  // The first pass has checked everything, so this one only converts.
+  while (i < size) {
+    // A plain loop over a run, so that the compiler widens it with vector
+    // instructions.
+    std::size_t ascii = asciiRunLength(p + i, size - i);
+    for (std::size_t k = 0; k < ascii; ++k) {
+      out[k] = p[i + k];
+    }
+    out += ascii;
+    i += ascii;
+    if (i == size) {
+      break;
+    }
+    // Past the check, the lead byte alone tells the length.
+    std::size_t length = p[i] < 0xE0 ? 2 : p[i] < 0xF0 ? 3 : 4;
+    out = putUtf16(out, decodeSequence(p + i, length));
+    i += length;
+  }
+  return text;
 }
+
 std::optional<std::string> encodeUtf8Strict(std::u16string_view text) {
-  return encodeUtf8Escaped(text);
+  std::string bytes;
+  bytes.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char16_t unit = text[i];
+    if (isHighSurrogate(unit) && i + 1 < text.size() &&
+        isLowSurrogate(text[i + 1])) {
+      putUtf8(bytes, combineSurrogates(unit, text[i + 1]));
+      ++i;
+    } else if (isHighSurrogate(unit) || isLowSurrogate(unit)) {
+      return std::nullopt;
+    } else {
+      putUtf8(bytes, unit);
+    }
+  }
+  return bytes;
 }
+
 std::u16string decodeUtf8Escaped(std::string_view bytes) {
-  std::u16string result;
-  for (char c : bytes) {
-    result.push_back(static_cast<char16_t>(static_cast<unsigned char>(c)));
+  const unsigned char* p = unsignedBytes(bytes);
+  std::size_t size = bytes.size();
+  // Never more units than bytes: each sequence gives at most one unit per
+  // byte, and an escaped byte gives one.
+  std::u16string text(size, u'\0');
+  char16_t* out = text.data();
+  std::size_t i = 0;
+  while (i < size) {
+    std::size_t length = sequenceLength(p + i, size - i);
+    if (length == 0) {
+      *out++ = static_cast<char16_t>(kEscapeBase + p[i]);
+      ++i;
+    } else {
+      out = putUtf16(out, decodeSequence(p + i, length));
+      i += length;
+    }
   }
-  return result;
+  text.resize(static_cast<std::size_t>(out - text.data()));
+  return text;
 }
+
 std::string encodeUtf8Escaped(std::u16string_view text) {
-  std::string result;
-  for (char16_t c : text) {
-    result.push_back(static_cast<char>(c));
+  std::string bytes;
+  bytes.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char16_t unit = text[i];
+    if (isHighSurrogate(unit) && i + 1 < text.size() &&
+        isLowSurrogate(text[i + 1])) {
+      putUtf8(bytes, combineSurrogates(unit, text[i + 1]));
+      ++i;
+    } else if (unit >= kEscapeFirst && unit <= kEscapeLast) {
+      bytes.push_back(static_cast<char>(unit - kEscapeBase));
+    } else {
+      putUtf8(bytes, unit);
+    }
   }
-  return result;
+  return bytes;
 }
 
 }  // namespace quarrow
