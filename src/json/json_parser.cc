@@ -1,24 +1,341 @@
 #include "json/json_parser.h"
 
+#include <optional>
 #include <stdexcept>
+#include <string>
+#include <utility>
+
+#include "text/utf.h"
 
 namespace quarrow {
+namespace {
 
-// Placeholder until the parser lands.
-JsonValue JsonParser::parseValue(std::uint32_t) {
-  fail("Unexpected end of JSON");
+constexpr char kNestedTooDeeply[] = "JSON is nested too deeply";
+constexpr char kUnexpectedEnd[] = "Unexpected end of JSON";
+constexpr char kInvalidLiteral[] = "Invalid literal";
+constexpr char kExpectedObjectKey[] = "Expected object key";
+constexpr char kExpectedColon[] = "Expected colon";
+constexpr char kDuplicateObjectKey[] = "Duplicate object key";
+constexpr char kExpectedComma[] = "Expected comma";
+constexpr char kExpectedString[] = "Expected string";
+constexpr char kUnterminatedString[] = "Unterminated string";
+constexpr char kControlCharacter[] = "Control character in string";
+constexpr char kIncompleteEscape[] = "Incomplete escape";
+constexpr char kInvalidEscape[] = "Invalid escape";
+constexpr char kIncompleteUnicodeEscape[] = "Incomplete Unicode escape";
+constexpr char kInvalidUnicodeEscape[] = "Invalid Unicode escape";
+constexpr char kInvalidNumber[] = "Invalid number";
+constexpr char kTrailingData[] = "Trailing JSON data";
+constexpr char kInvalidUnicode[] = "Invalid Unicode in JSON";
+
+bool isWhitespace(char16_t unit) {
+  return unit == u' ' || unit == u'\t' || unit == u'\r' || unit == u'\n';
 }
-void JsonParser::skipWhitespace() {}
+
+bool isDigit(char16_t unit) {
+  return unit >= u'0' && unit <= u'9';
+}
+
+// The value of a hexadecimal digit, or -1.
+int hexDigitValue(char16_t unit) {
+  if (unit >= u'0' && unit <= u'9') {
+    return unit - u'0';
+  }
+  if (unit >= u'a' && unit <= u'f') {
+    return unit - u'a' + 10;
+  }
+  if (unit >= u'A' && unit <= u'F') {
+    return unit - u'A' + 10;
+  }
+  return -1;
+}
+
+// Units that end a run of ordinary string content.
+bool isStringSpecial(char16_t unit) {
+  return unit == u'"' || unit == u'\\' || unit < 0x20;
+}
+
+}  // namespace
+
+bool JsonParser::atEnd() const {
+  return position_ >= source_.size();
+}
+
+bool JsonParser::at(char16_t unit) const {
+  return position_ < source_.size() && source_[position_] == unit;
+}
+
+JsonValue JsonParser::parseValue(std::uint32_t depth) {
+  // Tested before any whitespace is skipped, so that the offset is where the
+  // value was asked for.
+  if (depth > kMaxJsonDepth) {
+    fail(kNestedTooDeeply);
+  }
+  skipWhitespace();
+  if (atEnd()) {
+    fail(kUnexpectedEnd);
+  }
+  switch (source_[position_]) {
+  case u'"': {
+    JsonValue value(JsonKind::String);
+    value.text = parseString();
+    return value;
+  }
+  case u'{':
+    return parseObject(depth + 1);
+  case u'[':
+    return parseArray(depth + 1);
+  case u't': {
+    parseLiteral(u"true");
+    JsonValue value(JsonKind::Boolean);
+    value.boolean = true;
+    return value;
+  }
+  case u'f':
+    parseLiteral(u"false");
+    return JsonValue(JsonKind::Boolean);
+  case u'n':
+    parseLiteral(u"null");
+    return JsonValue(JsonKind::Null);
+  default:
+    return parseNumber();
+  }
+}
+
+void JsonParser::skipWhitespace() {
+  const std::uint64_t size = source_.size();
+  while (position_ < size && isWhitespace(source_[position_])) {
+    ++position_;
+  }
+}
+
 void JsonParser::fail(std::string_view message) const {
-  throw std::runtime_error(std::string(message) + " at offset " +
-                           std::to_string(position_));
+  // The messages are ASCII, so this already is their UTF-8 form.
+  std::string text(message);
+  text += " at offset ";
+  text += std::to_string(position_);
+  throw std::runtime_error(text);
 }
+
+JsonValue JsonParser::parseObject(std::uint32_t depth) {
+  JsonValue object(JsonKind::Object);
+  ++position_;  // '{'
+  skipWhitespace();
+  if (at(u'}')) {
+    ++position_;
+    return object;
+  }
+  while (true) {
+    skipWhitespace();
+    if (!at(u'"')) {
+      fail(kExpectedObjectKey);
+    }
+    std::u16string key = parseString();
+    skipWhitespace();
+    if (!at(u':')) {
+      fail(kExpectedColon);
+    }
+    ++position_;
+    JsonValue value = parseValue(depth);
+    // The offset of a duplicate is just past its value, before whitespace.
+    if (!object.insertMember(std::move(key), std::move(value)).second) {
+      fail(kDuplicateObjectKey);
+    }
+    skipWhitespace();
+    if (at(u'}')) {
+      ++position_;
+      return object;
+    }
+    if (!at(u',')) {
+      fail(kExpectedComma);
+    }
+    ++position_;
+  }
+}
+
+JsonValue JsonParser::parseArray(std::uint32_t depth) {
+  JsonValue array(JsonKind::Array);
+  ++position_;  // '['
+  skipWhitespace();
+  if (at(u']')) {
+    ++position_;
+    return array;
+  }
+  while (true) {
+    array.appendElement(parseValue(depth));
+    skipWhitespace();
+    if (at(u']')) {
+      ++position_;
+      return array;
+    }
+    if (!at(u',')) {
+      fail(kExpectedComma);
+    }
+    ++position_;
+  }
+}
+
+std::u16string JsonParser::parseString() {
+  if (atEnd()) {
+    fail(kExpectedString);
+  }
+  if (source_[position_++] != u'"') {
+    fail(kExpectedString);
+  }
+  const char16_t* const data = source_.data();
+  const std::uint64_t size = source_.size();
+  std::u16string result;
+  while (true) {
+    // Ordinary units are appended a run at a time; only the unit that ends
+    // the run needs a closer look.
+    const std::uint64_t runStart = position_;
+    while (position_ < size && !isStringSpecial(data[position_])) {
+      ++position_;
+    }
+    result.append(data + runStart, data + position_);
+    if (position_ >= size) {
+      fail(kUnterminatedString);
+    }
+    const char16_t unit = data[position_++];
+    if (unit == u'"') {
+      return result;
+    }
+    if (unit != u'\\') {
+      fail(kControlCharacter);
+    }
+    if (position_ >= size) {
+      fail(kIncompleteEscape);
+    }
+    switch (data[position_++]) {
+    case u'"':
+      result.push_back(u'"');
+      break;
+    case u'/':
+      result.push_back(u'/');
+      break;
+    case u'\\':
+      result.push_back(u'\\');
+      break;
+    case u'b':
+      result.push_back(u'\b');
+      break;
+    case u'f':
+      result.push_back(u'\f');
+      break;
+    case u'n':
+      result.push_back(u'\n');
+      break;
+    case u'r':
+      result.push_back(u'\r');
+      break;
+    case u't':
+      result.push_back(u'\t');
+      break;
+    case u'u':
+      result.push_back(parseUnicodeEscape());
+      break;
+    default:
+      fail(kInvalidEscape);
+    }
+  }
+}
+
+char16_t JsonParser::parseUnicodeEscape() {
+  // Each escape is one code unit; surrogates are neither paired nor checked.
+  unsigned value = 0;
+  for (int i = 0; i < 4; ++i) {
+    if (atEnd()) {
+      fail(kIncompleteUnicodeEscape);
+    }
+    const int digit = hexDigitValue(source_[position_++]);
+    if (digit < 0) {
+      fail(kInvalidUnicodeEscape);
+    }
+    value = value * 16 + static_cast<unsigned>(digit);
+  }
+  return static_cast<char16_t>(value);
+}
+
+JsonValue JsonParser::parseNumber() {
+  skipWhitespace();
+  const std::uint64_t start = position_;
+  if (at(u'-')) {
+    ++position_;
+  }
+  if (atEnd()) {
+    fail(kInvalidNumber);
+  }
+  if (at(u'0')) {
+    // A leading zero stands alone; a digit after it is left to the caller.
+    ++position_;
+  } else if (source_[position_] >= u'1' && source_[position_] <= u'9') {
+    skipDigits();
+  } else {
+    fail(kInvalidNumber);
+  }
+  if (at(u'.')) {
+    ++position_;
+    if (atEnd() || !isDigit(source_[position_])) {
+      fail(kInvalidNumber);
+    }
+    skipDigits();
+  }
+  if (at(u'e') || at(u'E')) {
+    ++position_;
+    if (atEnd()) {
+      fail(kInvalidNumber);
+    }
+    if (at(u'+') || at(u'-')) {
+      ++position_;
+    }
+    if (atEnd() || !isDigit(source_[position_])) {
+      fail(kInvalidNumber);
+    }
+    skipDigits();
+  }
+  JsonValue number(JsonKind::Number);
+  number.text.assign(source_.data() + start, source_.data() + position_);
+  return number;
+}
+
+void JsonParser::skipDigits() {
+  const std::uint64_t size = source_.size();
+  while (position_ < size && isDigit(source_[position_])) {
+    ++position_;
+  }
+}
+
+void JsonParser::parseLiteral(std::u16string_view literal) {
+  // Unit by unit, so that the offset names the first unit that differs.
+  for (char16_t expected : literal) {
+    if (atEnd()) {
+      fail(kInvalidLiteral);
+    }
+    if (source_[position_++] != expected) {
+      fail(kInvalidLiteral);
+    }
+  }
+}
+
 JsonValue parseJsonDocument(const std::u16string& text) {
   JsonParser parser(text);
-  return parser.parseValue(0);
+  JsonValue root = parser.parseValue(0);
+  parser.skipWhitespace();
+  if (parser.position() != text.size()) {
+    parser.fail(kTrailingData);
+  }
+  return root;
 }
-std::string toUtf8(std::u16string_view) {
-  throw std::runtime_error("Invalid Unicode in JSON");
+
+std::string toUtf8(std::u16string_view text) {
+  if (text.empty()) {
+    return {};
+  }
+  std::optional<std::string> encoded = encodeUtf8Strict(text);
+  if (!encoded) {
+    throw std::runtime_error(kInvalidUnicode);
+  }
+  return std::move(*encoded);
 }
 
 }  // namespace quarrow

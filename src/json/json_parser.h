@@ -23,25 +23,42 @@ class JsonParser {
   JsonParser(const JsonParser&) = delete;
   JsonParser& operator=(const JsonParser&) = delete;
 
-  // Reads one value at nesting depth `depth` (the root has depth 0).
+  // Reads one value at nesting depth `depth` (the root has depth 0) and
+  // leaves position() just past it. Throws on the first error.
   JsonValue parseValue(std::uint32_t depth);
+  // Advances over spaces, tabs, carriage returns and line feeds only.
   void skipWhitespace();
   // Throws std::runtime_error with `message`, " at offset " and position().
+  // `message` is UTF-8 (the parser's own messages are ASCII).
   [[noreturn]] void fail(std::string_view message) const;
   std::uint64_t position() const { return position_; }
 
+  // Reads a string from its opening quotation mark through its closing one
+  // and returns the decoded units. Used for values and member keys alike.
+  std::u16string parseString();
+  // Skips whitespace, then reads one number; its text is kept as written.
+  JsonValue parseNumber();
+
  private:
+  // Both require position() at the opening bracket; `depth` is the depth of
+  // the values inside.
   JsonValue parseObject(std::uint32_t depth);
   JsonValue parseArray(std::uint32_t depth);
-  std::u16string parseString();
-  JsonValue parseNumber();
+  // Reads the four hexadecimal digits after "\u" as one code unit.
+  char16_t parseUnicodeEscape();
+  // Matches `literal` unit by unit from the current position.
   void parseLiteral(std::u16string_view literal);
+  void skipDigits();
+  bool atEnd() const;
+  // Whether the unit at the current position is `unit`; false at the end.
+  bool at(char16_t unit) const;
 
   const std::u16string& source_;
   std::uint64_t position_ = 0;
 };
 
-// Parses a whole document: one value with only whitespace around it.
+// Parses a whole document: one value of any kind with only whitespace around
+// it. Anything else after the value fails with "Trailing JSON data".
 JsonValue parseJsonDocument(const std::u16string& text);
 
 // Strict UTF-16 to UTF-8; throws std::runtime_error "Invalid Unicode in JSON"

@@ -16,14 +16,14 @@ JsonValue::JsonValue(JsonValue&& other) noexcept
 
 JsonValue& JsonValue::operator=(JsonValue&& other) noexcept {
   if (this != &other) {
-    kind = other.kind;
-    boolean = other.boolean;
-    text = std::move(other.text);
-    members = std::move(other.members);
-    elements = std::move(other.elements);
-    other.text.clear();
-    other.members.clear();
-    other.elements.clear();
+    // Take the source over before releasing our own fields: the source may
+    // live inside them (a child moved into its own ancestor).
+    JsonValue taken(std::move(other));
+    kind = taken.kind;
+    boolean = taken.boolean;
+    text = std::move(taken.text);
+    members = std::move(taken.members);
+    elements = std::move(taken.elements);
   }
   return *this;
 }
