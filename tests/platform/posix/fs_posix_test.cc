@@ -142,5 +142,27 @@ TEST(AbsolutePosixTest, CleansTheTextWithoutTouchingTheDisk) {
   }
 }
 
+TEST(AbsolutePosixTest, ARemovedCurrentDirectoryFailsRelativePathsOnly) {
+  std::filesystem::path previous = std::filesystem::current_path();
+  std::u16string relative;
+  std::u16string rooted;
+  std::string failure;
+  {
+    TempDir dir;
+    std::filesystem::create_directory(dir.path() / "gone");
+    std::filesystem::current_path(dir.path() / "gone");
+    std::filesystem::remove(dir.path() / "gone");
+    try {
+      rooted = quarrow::absolute(u"/x/../y");
+      relative = quarrow::absolute(u"rel");
+    } catch (const std::exception& caught) {
+      failure = caught.what();
+    }
+    std::filesystem::current_path(previous);
+  }
+  EXPECT_EQ(rooted, u"/y");
+  EXPECT_EQ(failure, "absolute: " + systemMessage(ENOENT) + ": \"rel\"");
+}
+
 }  // namespace
 }  // namespace quarrow::platform
