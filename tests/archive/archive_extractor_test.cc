@@ -104,6 +104,14 @@ TEST(HeaderFrameTest, EveryBreachHasItsMessageAndWritesNothing) {
        "Invalid number at offset 0"},
       {"trailing data", frame("{\"files\":{}}x").build(),
        "Trailing JSON data at offset 12"},
+      {"JSON error", frame(R"({"files":{"a" 1}})").build(),
+       "Expected colon at offset 14"},
+      // Offsets count UTF-16 units of the decoded text, not bytes.
+      {"JSON error after astral characters",
+       frame("{\"files\":{\"\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80\" "
+             "1}}")
+           .build(),
+       "Expected colon at offset 19"},
       {"root array", frame("[]").build(), "ASAR has no files table"},
       {"root string", frame("\"x\"").build(), "ASAR has no files table"},
       {"no files member", frame("{\"file\":{}}").build(),
