@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "extract/link_chain.h"
 #include "json/json_value.h"
@@ -39,6 +40,9 @@ class ArchiveExtractor {
   // Writes one entry (directory, link or file) at `relativePath`.
   void extractEntry(const JsonValue& entry, const std::u16string& relativePath,
                     LinkChain& chain);
+  // The directory or file that a link entry leads to through any number of
+  // links. Throws on a bad link and on a target that `chain` holds.
+  const JsonValue& followLinks(const JsonValue& link, const LinkChain& chain);
   void extractFile(const JsonValue& entry, const std::u16string& relativePath);
   void copyFromDataArea(const JsonValue& entry,
                         const std::u16string& outputPath);
@@ -52,6 +56,8 @@ class ArchiveExtractor {
   std::uint64_t archiveSize_ = 0;
   std::uint64_t dataAreaBase_ = 0;
   JsonValue headerRoot_;
+  // Where each link already followed ends.
+  std::unordered_map<const JsonValue*, const JsonValue*> linkEnds_;
   // One copy buffer serves every file of the run.
   std::unique_ptr<char[]> copyBuffer_;
 };

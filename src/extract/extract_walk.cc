@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <limits>
 #include <stdexcept>
+#include <unordered_set>
 #include <vector>
 
 #include "archive/archive_extractor.h"
@@ -27,32 +28,27 @@ constexpr char kUnexpectedEnd[] = "Unexpected end of ASAR archive";
 // with file size.
 constexpr std::size_t kCopyChunkSize = std::size_t{1} << 20;
 
-// Takes the targets that one extractEntry call added back out of the chain
-// when the call ends, so that siblings do not inherit them.
+// Keeps a directory reached through links in the chain while its members
+// are extracted.
 class ChainScope {
  public:
-  explicit ChainScope(LinkChain& chain) : chain_(chain) {}
-  ~ChainScope() {
-    for (const JsonValue* target : added_) {
-      chain_.remove(target);
-    }
+  ChainScope(LinkChain& chain, const JsonValue* directory)
+      : chain_(chain), directory_(directory) {
+    chain_.add(directory_);
   }
+  ~ChainScope() { chain_.remove(directory_); }
   ChainScope(const ChainScope&) = delete;
   ChainScope& operator=(const ChainScope&) = delete;
 
-  // False when `target` is already in the chain.
-  bool add(const JsonValue* target) {
-    if (!chain_.add(target)) {
-      return false;
-    }
-    added_.push_back(target);
-    return true;
-  }
-
  private:
   LinkChain& chain_;
-  std::vector<const JsonValue*> added_;
+  const JsonValue* directory_;
 };
+
+bool isLink(const JsonValue& entry) {
+  return entry.findMember(u"files") == nullptr &&
+         entry.findMember(u"link") != nullptr;
+}
 
 void createDirectoriesOrThrow(const std::u16string& directory) {
   if (platform::ErrorCode code = create_directories(directory); code != 0) {
@@ -74,35 +70,69 @@ void ArchiveExtractor::extractDirectory(const JsonValue& table,
 void ArchiveExtractor::extractEntry(const JsonValue& entry,
                                     const std::u16string& relativePath,
                                     LinkChain& chain) {
-  ChainScope scope(chain);
-  // A run of links naming links is followed here in a loop, not by one call
-  // per link, so a long chain cannot exhaust the stack.
-  const JsonValue* current = &entry;
-  for (;;) {
-    if (const JsonValue* files = current->findMember(u"files")) {
-      if (files->kind != JsonKind::Object) {
-        throw std::runtime_error(kInvalidDirectory);
-      }
-      createDirectoriesOrThrow(path::appendPath(outputRoot_, relativePath));
-      // The chain goes along into the members, so a link below that leads
-      // back to a directory being extracted fails instead of nesting forever.
-      extractDirectory(*files, relativePath, chain);
-      return;
-    }
-    const JsonValue* link = current->findMember(u"link");
-    if (link == nullptr) {
-      extractFile(*current, relativePath);
-      return;
-    }
-    if (link->kind != JsonKind::String || link->text.empty()) {
-      throw std::runtime_error(kInvalidLink);
-    }
-    const JsonValue& target = resolveLinkTarget(link->text);
-    if (!scope.add(&target)) {
+  const bool linked = isLink(entry);
+  const JsonValue& target = linked ? followLinks(entry, chain) : entry;
+  const JsonValue* files = target.findMember(u"files");
+  if (files == nullptr) {
+    extractFile(target, relativePath);
+    return;
+  }
+  if (files->kind != JsonKind::Object) {
+    throw std::runtime_error(kInvalidDirectory);
+  }
+  createDirectoriesOrThrow(path::appendPath(outputRoot_, relativePath));
+  if (!linked) {
+    extractDirectory(*files, relativePath, chain);
+    return;
+  }
+  // The chain goes along into the members, so that a link below that leads
+  // back to this directory fails instead of nesting without end.
+  ChainScope scope(chain, &target);
+  extractDirectory(*files, relativePath, chain);
+}
+
+const JsonValue& ArchiveExtractor::followLinks(const JsonValue& link,
+                                               const LinkChain& chain) {
+  // Where a link ends never changes, so each is followed once: a long chain
+  // of links costs linear time, not one walk down the chain per link. Any
+  // target of a run that the chain holds would lead on to the directory the
+  // run ended at, so testing that directory is the same as testing them all.
+  auto ending = [&](const JsonValue* final) -> const JsonValue& {
+    if (chain.contains(final)) {
       throw std::runtime_error(kCircularLink);
     }
-    current = &target;
+    return *final;
+  };
+  if (auto known = linkEnds_.find(&link); known != linkEnds_.end()) {
+    return ending(known->second);
   }
+  std::vector<const JsonValue*> passed;
+  std::unordered_set<const JsonValue*> seen;
+  const JsonValue* current = &link;
+  const JsonValue* final = nullptr;
+  while (final == nullptr) {
+    const JsonValue* text = current->findMember(u"link");
+    if (text->kind != JsonKind::String || text->text.empty()) {
+      throw std::runtime_error(kInvalidLink);
+    }
+    const JsonValue& target = resolveLinkTarget(text->text);
+    if (chain.contains(&target) || !seen.insert(&target).second) {
+      throw std::runtime_error(kCircularLink);
+    }
+    if (auto known = linkEnds_.find(&target); known != linkEnds_.end()) {
+      final = &ending(known->second);
+    } else if (!isLink(target)) {
+      final = &target;
+    } else {
+      passed.push_back(&target);
+      current = &target;
+    }
+  }
+  linkEnds_[&link] = final;
+  for (const JsonValue* passedLink : passed) {
+    linkEnds_[passedLink] = final;
+  }
+  return *final;
 }
 
 void ArchiveExtractor::extractFile(const JsonValue& entry,

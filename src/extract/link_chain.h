@@ -7,16 +7,15 @@ namespace quarrow {
 
 class JsonValue;
 
-// The entries, by identity, that the links being followed have resolved to.
-// The walk is depth first, so the chain grows and shrinks like a stack; a set
-// keeps the membership test constant-time however long the chain gets.
+// The directories, by identity, that links have led to and that are being
+// extracted right now. The walk is depth first, so the chain grows and
+// shrinks like a stack; a set keeps the membership test constant-time.
 class LinkChain {
  public:
   bool contains(const JsonValue* target) const {
     return targets_.contains(target);
   }
-  // Adds `target`; false when it is already there.
-  bool add(const JsonValue* target) { return targets_.insert(target).second; }
+  void add(const JsonValue* target) { targets_.insert(target); }
   void remove(const JsonValue* target) { targets_.erase(target); }
 
  private:
