@@ -1,0 +1,56 @@
+#ifndef QUARROW_PLATFORM_FS_RULES_WINDOWS_H_
+#define QUARROW_PLATFORM_FS_RULES_WINDOWS_H_
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/fs.h"
+
+// The Windows file-system rules that are plain text and number rules. They
+// need no Windows header, so the quick native build tests them too.
+namespace quarrow::platform::windows {
+
+inline constexpr ErrorCode kErrorFileNotFound = 2;
+inline constexpr ErrorCode kErrorPathNotFound = 3;
+inline constexpr ErrorCode kErrorBadNetPath = 53;
+inline constexpr ErrorCode kErrorNetNameDeleted = 64;
+inline constexpr ErrorCode kErrorInvalidName = 123;
+inline constexpr ErrorCode kErrorAlreadyExists = 183;
+inline constexpr ErrorCode kErrorDirectory = 267;
+
+// True for the codes that mean nothing exists at a path: 2, 3, 53, 64, 123
+// and 267.
+bool isNotFound(ErrorCode code);
+
+// The length of the part of `path` that createDirectories never creates: the
+// root, and a drive designator right after it when a separator follows
+// (as in "\\?\C:\dir").
+std::size_t creationRootLength(std::u16string_view path);
+
+// The lengths of the prefixes of `path` that createDirectories makes, in
+// order: each adds one element, a run of separators and the name after it
+// (or nothing, at the end of the path).
+std::vector<std::size_t> directoryPrefixLengths(std::u16string_view path);
+
+// Folds the codes of the steps of createDirectories into its result: 0 when
+// the last step succeeded, else the code of the most recent step outside the
+// not-found family, else the last step's code. No step at all gives 0.
+class DirectoryStepCodes {
+ public:
+  void add(ErrorCode code);
+  ErrorCode result() const;
+
+ private:
+  ErrorCode last_ = 0;
+  ErrorCode lastFound_ = 0;
+};
+
+// A system message without its trailing NUL, tab, line feed, carriage return
+// and blank characters; "unknown error" when nothing is left.
+std::string trimSystemMessage(std::string_view text);
+
+}  // namespace quarrow::platform::windows
+
+#endif  // QUARROW_PLATFORM_FS_RULES_WINDOWS_H_
