@@ -29,12 +29,15 @@ bool isNotFound(ErrorCode code) {
 
 std::size_t creationRootLength(std::u16string_view path) {
   std::size_t root = path::windows::rootLength(path);
-  // A device path that names a drive: creating "\\?\C:" would be asked of a
-  // volume, not of a directory.
+  // A device path that names a drive: "\\?\C:\" is that drive's root, and
+  // asking to create it would address the volume, not a directory.
   std::u16string_view rest = path.substr(root);
   if (rest.size() >= 3 && isDriveLetter(rest[0]) && rest[1] == u':' &&
       path::windows::isSeparator(rest[2])) {
     root += 2;
+    while (root < path.size() && path::windows::isSeparator(path[root])) {
+      ++root;
+    }
   }
   return root;
 }

@@ -25,8 +25,8 @@ inline constexpr ErrorCode kErrorDirectory = 267;
 bool isNotFound(ErrorCode code);
 
 // The length of the part of `path` that createDirectories never creates: the
-// root, and a drive designator right after it when a separator follows
-// (as in "\\?\C:\dir").
+// root, and for a device path that names a drive ("\\?\C:\dir") also the
+// drive designator and the separators after it.
 std::size_t creationRootLength(std::u16string_view path);
 
 // The lengths of the prefixes of `path` that createDirectories makes, in
