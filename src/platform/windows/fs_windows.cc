@@ -1,4 +1,4 @@
-#define NOMINMAX
+#define NOMINMAX 1
 #define WIN32_LEAN_AND_MEAN
 #include "platform/windows/fs_windows.h"
 
@@ -9,6 +9,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/fs.h"
 #include "platform/fs_rules_windows.h"
@@ -104,6 +105,22 @@ ErrorCode makeOneDirectory(const std::wstring& path) {
   return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0
              ? 0
              : windows::kErrorAlreadyExists;
+}
+
+// True when `path` opens as something other than a disk file. A reserved
+// name such as NUL, CON or COM1 opens a device in whatever directory it
+// stands.
+bool opensAsDevice(const std::wstring& path) {
+  HANDLE file =
+      CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    return false;
+  }
+  bool device = GetFileType(file) != FILE_TYPE_DISK;
+  CloseHandle(file);
+  return device;
 }
 
 struct LocalFreer {
@@ -244,8 +261,14 @@ ErrorCode createDirectories(const std::u16string& path) {
   if (path.empty()) {
     return windows::kErrorPathNotFound;
   }
+  std::vector<std::size_t> lengths = windows::directoryPrefixLengths(path);
+  // The last step is tried first: most calls name a directory whose parent
+  // exists, and then the other steps could only end the same way.
+  if (lengths.empty() || makeOneDirectory(wide(path)) == 0) {
+    return 0;
+  }
   windows::DirectoryStepCodes codes;
-  for (std::size_t length : windows::directoryPrefixLengths(path)) {
+  for (std::size_t length : lengths) {
     codes.add(
         makeOneDirectory(wide(std::u16string_view(path).substr(0, length))));
   }
@@ -253,7 +276,15 @@ ErrorCode createDirectories(const std::u16string& path) {
 }
 
 ErrorCode copyFile(const std::u16string& source, const std::u16string& target) {
-  if (CopyFileW(wide(source).c_str(), wide(target).c_str(), FALSE)) {
+  std::wstring from = wide(source);
+  std::wstring to = wide(target);
+  // CopyFileW copies into a device as readily as into a file, and reads from
+  // one until it ends: a printer port, a console, a serial line. Like the
+  // standard copy, refuse a source or target that is no regular file.
+  if (opensAsDevice(from) || opensAsDevice(to)) {
+    return ERROR_INVALID_PARAMETER;
+  }
+  if (CopyFileW(from.c_str(), to.c_str(), FALSE)) {
     return 0;
   }
   return lastError();
