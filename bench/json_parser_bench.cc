@@ -4,6 +4,10 @@
 
 #include "json/json_parser.h"
 
+#if defined(__GLIBC__)
+#  include <malloc.h>
+#endif
+
 #include <cstddef>
 #include <cstdint>
 #include <nlohmann/json.hpp>
@@ -191,4 +195,21 @@ BENCHMARK(BM_NlohmannParse)->Apply(configure);
 }  // namespace
 }  // namespace quarrow
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+#if defined(__GLIBC__)
+  // Every iteration frees a tree of a hundred MB or more. By default glibc
+  // hands such memory back to the kernel and faults it in again on the next
+  // iteration, more or less depending on heap layout, which a single parse in
+  // a fresh process never does. Keep it, for both libraries alike, so that
+  // the figures compare the work of parsing.
+  mallopt(M_TRIM_THRESHOLD, 1 << 30);
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+#endif
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+    return 1;
+  }
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
