@@ -1,5 +1,6 @@
 #include "json/json_parser.h"
 
+#include <cstddef>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -192,7 +193,8 @@ std::u16string JsonParser::parseString() {
     while (position_ < size && !isStringSpecial(data[position_])) {
       ++position_;
     }
-    result.append(data + runStart, data + position_);
+    result.append(data + runStart,
+                  static_cast<std::size_t>(position_ - runStart));
     if (position_ >= size) {
       fail(kUnterminatedString);
     }
