@@ -318,6 +318,8 @@ bool InputFile::open(const std::u16string& path) {
   if (file == INVALID_HANDLE_VALUE) {
     return false;
   }
+  // A device may have no information to give; it keeps the empty identity,
+  // which no disk file, and so no extracted file, ever has.
   BY_HANDLE_FILE_INFORMATION information{};
   if (GetFileInformationByHandle(file, &information)) {
     if ((information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
@@ -326,7 +328,6 @@ bool InputFile::open(const std::u16string& path) {
     }
     identity_ = identityFrom(information);
   }
-  // A device or a pipe has no identity; it can never be an extracted file.
   handle_ = fromHandle(file);
   return true;
 }
