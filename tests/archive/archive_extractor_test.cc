@@ -8,6 +8,7 @@
 
 #include "platform/fs.h"
 #include "support/archive_builder.h"
+#include "support/run_extraction.h"
 #include "support/temp_dir.h"
 #include "support/tree.h"
 
@@ -16,28 +17,16 @@ namespace {
 
 using testing::ArchiveBytes;
 using testing::makeArchive;
+using testing::runExtraction;
 using testing::TempDir;
 
 constexpr char kEmptyRoot[] = R"({"files":{}})";
-
-// Runs an extraction of `archiveName` in `dir` into `dir`/out; returns the
-// failure message, or "" on success.
-std::string extract(const TempDir& dir,
-                    const std::string& archiveName = "a.asar") {
-  try {
-    ArchiveExtractor extractor(dir.u16(archiveName), dir.u16("out"));
-    extractor.run();
-    return "";
-  } catch (const std::exception& failure) {
-    return failure.what();
-  }
-}
 
 std::string extractBytes(const std::string& bytes,
                          bool* outputCreated = nullptr) {
   TempDir dir;
   testing::writeFile(dir.path() / "a.asar", bytes);
-  std::string failure = extract(dir);
+  std::string failure = runExtraction(dir);
   if (outputCreated != nullptr) {
     *outputCreated = std::filesystem::exists(dir.path() / "out");
   }
@@ -157,7 +146,7 @@ TEST(HeaderFrameTest, DataAreaStartsAfterTheFrameWhateverItHolds) {
   bytes.data = "ok";
   TempDir dir;
   testing::writeFile(dir.path() / "a.asar", bytes.build());
-  EXPECT_EQ(extract(dir), "");
+  EXPECT_EQ(runExtraction(dir), "");
   EXPECT_EQ(testing::readFile(dir.path() / "out" / "f"), "ok");
 }
 
@@ -170,15 +159,15 @@ TEST(HeaderFrameTest, HugeTextLengthIsRefusedBeforeAnythingIsRead) {
   bytes.frameSize = 0x80000008u;
   testing::writeFile(dir.path() / "a.asar", bytes.build());
   std::filesystem::resize_file(dir.path() / "a.asar", 8 + 0x80000008ull);
-  EXPECT_EQ(extract(dir), "ASAR header is not valid UTF-8");
+  EXPECT_EQ(runExtraction(dir), "ASAR header is not valid UTF-8");
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "out"));
 }
 
 TEST(ArchiveOpenTest, MissingArchiveOrDirectoryCannotBeOpened) {
   TempDir dir;
-  EXPECT_EQ(extract(dir, "missing.asar"), "Cannot open ASAR archive");
+  EXPECT_EQ(runExtraction(dir, "missing.asar"), "Cannot open ASAR archive");
   std::filesystem::create_directory(dir.path() / "dir.asar");
-  EXPECT_EQ(extract(dir, "dir.asar"), "Cannot open ASAR archive");
+  EXPECT_EQ(runExtraction(dir, "dir.asar"), "Cannot open ASAR archive");
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "out"));
 }
 
@@ -186,12 +175,12 @@ TEST(OutputRootTest, ExistingDirectoryIsFineAndAFileIsNot) {
   TempDir dir;
   testing::writeFile(dir.path() / "a.asar", makeArchive(kEmptyRoot));
   std::filesystem::create_directory(dir.path() / "out");
-  EXPECT_EQ(extract(dir), "");
+  EXPECT_EQ(runExtraction(dir), "");
 
   TempDir other;
   testing::writeFile(other.path() / "a.asar", makeArchive(kEmptyRoot));
   testing::writeFile(other.path() / "out", "a file");
-  std::string failure = extract(other);
+  std::string failure = runExtraction(other);
   EXPECT_EQ(failure.rfind("create_directories: ", 0), 0u) << failure;
   EXPECT_NE(
       failure.find(": \"" + platform::narrowPathText(other.u16("out")) + "\""),
@@ -218,7 +207,7 @@ std::string unpackedSourceOf(const TempDir& dir,
                              const std::string& archiveName) {
   testing::writeFile(dir.path() / archiveName,
                      makeArchive(R"({"files":{"missing":{"unpacked":true}}})"));
-  std::string failure = extract(dir, archiveName);
+  std::string failure = runExtraction(dir, archiveName);
   std::size_t start = failure.find(": \"");
   std::size_t end = failure.find("\", \"");
   if (start == std::string::npos || end == std::string::npos) {

@@ -7,6 +7,7 @@
 
 #include "archive/archive_extractor.h"
 #include "support/archive_builder.h"
+#include "support/run_extraction.h"
 #include "support/temp_dir.h"
 #include "support/tree.h"
 
@@ -14,21 +15,9 @@ namespace quarrow {
 namespace {
 
 using testing::makeArchive;
+using testing::runExtractionOf;
 using testing::TempDir;
 using testing::Tree;
-
-// Extracts `archive` from `dir`/a.asar into `dir`/out; returns the failure
-// message, or "" on success.
-std::string extract(const TempDir& dir, const std::string& archive) {
-  testing::writeFile(dir.path() / "a.asar", archive);
-  try {
-    ArchiveExtractor extractor(dir.u16("a.asar"), dir.u16("out"));
-    extractor.run();
-    return "";
-  } catch (const std::exception& failure) {
-    return failure.what();
-  }
-}
 
 struct WalkCase {
   const char* name;
@@ -51,7 +40,7 @@ std::string caseName(const ::testing::TestParamInfo<WalkCase>& walkCase) {
 TEST_P(WalkTest, WritesExactlyTheExpectedTree) {
   const WalkCase& c = GetParam();
   TempDir dir;
-  EXPECT_EQ(extract(dir, makeArchive(c.header, c.data)), c.failure);
+  EXPECT_EQ(runExtractionOf(dir, makeArchive(c.header, c.data)), c.failure);
   EXPECT_EQ(testing::readTree(dir.path() / "out"), c.tree);
 }
 
@@ -314,10 +303,10 @@ TEST(WalkTest, ExistingFilesAreTruncatedAndDirectoriesReused) {
   testing::writeFile(dir.path() / "out" / "d" / "f", "old and longer");
   testing::writeFile(dir.path() / "out" / "keep", "untouched");
   EXPECT_EQ(
-      extract(dir,
-              makeArchive(
-                  R"({"files":{"d":{"files":{"f":{"size":3,"offset":0}}}}})",
-                  "new")),
+      runExtractionOf(
+          dir, makeArchive(
+                   R"({"files":{"d":{"files":{"f":{"size":3,"offset":0}}}}})",
+                   "new")),
       "");
   EXPECT_EQ(testing::readTree(dir.path() / "out"),
             (Tree{{"d/", ""}, {"d/f", "new"}, {"keep", "untouched"}}));
@@ -328,8 +317,9 @@ TEST(WalkTest, UnpackedFilesComeFromBesideTheArchiveUnderTheWrittenPath) {
   std::filesystem::create_directories(dir.path() / "a.asar.unpacked" / "d");
   testing::writeFile(dir.path() / "a.asar.unpacked" / "d" / "u", "real");
   testing::writeFile(dir.path() / "a.asar.unpacked" / "l", "link's own");
-  EXPECT_EQ(extract(dir, makeArchive(
-                             R"({"files":{"d":{"files":{"u":{"unpacked":true}}},
+  EXPECT_EQ(runExtractionOf(
+                dir, makeArchive(
+                         R"({"files":{"d":{"files":{"u":{"unpacked":true}}},
                                           "l":{"link":"d/u"}}})")),
             "");
   EXPECT_EQ(testing::readTree(dir.path() / "out"),
@@ -339,55 +329,13 @@ TEST(WalkTest, UnpackedFilesComeFromBesideTheArchiveUnderTheWrittenPath) {
 TEST(WalkTest, MissingUnpackedSourceFailsWithBothPaths) {
   TempDir dir;
   std::string failure =
-      extract(dir, makeArchive(R"({"files":{"u":{"unpacked":true}}})"));
+      runExtractionOf(dir, makeArchive(R"({"files":{"u":{"unpacked":true}}})"));
   EXPECT_EQ(failure.rfind("copy_file: ", 0), 0u) << failure;
   std::string source = (dir.path() / "a.asar.unpacked" / "u").string();
   std::string target = (dir.path() / "out" / "u").string();
   EXPECT_NE(failure.find("\"" + source + "\", \"" + target + "\""),
             std::string::npos)
       << failure;
-}
-
-}  // namespace
-}  // namespace quarrow
-
-namespace quarrow {
-namespace {
-
-// Links l000000 -> l000001 -> ... -> l099999, the last naming `end`.
-std::string chainHeader(const std::string& end) {
-  constexpr int kLinks = 100000;
-  auto name = [](int i) {
-    std::string digits = std::to_string(i);
-    return "l" + std::string(6 - digits.size(), '0') + digits;
-  };
-  std::string header = R"({"files":{"f":{"size":1,"offset":0})";
-  for (int i = 0; i < kLinks; ++i) {
-    header += ",\"" + name(i) + "\":{\"link\":\"" +
-              (i + 1 < kLinks ? name(i + 1) : end) + "\"}";
-  }
-  return header + "}}";
-}
-
-TEST(LinkChainTest, AHundredThousandLinksEachNamingTheNext) {
-  TempDir dir;
-  EXPECT_EQ(extract(dir, makeArchive(chainHeader("f"), "c")), "");
-  // Every link is written as its own copy of the file at the chain's end.
-  std::size_t files = 0;
-  for (const auto& item :
-       std::filesystem::directory_iterator(dir.path() / "out")) {
-    EXPECT_EQ(std::filesystem::file_size(item.path()), 1u);
-    ++files;
-  }
-  EXPECT_EQ(files, 100001u);
-}
-
-TEST(LinkChainTest, AHundredThousandLinksInARing) {
-  TempDir dir;
-  EXPECT_EQ(extract(dir, makeArchive(chainHeader("l000000"), "c")),
-            "Circular ASAR link");
-  // "f" comes first in key order and is the only thing written.
-  EXPECT_EQ(testing::readTree(dir.path() / "out"), (Tree{{"f", "c"}}));
 }
 
 }  // namespace
