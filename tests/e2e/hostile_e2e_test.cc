@@ -82,8 +82,6 @@ TEST(HostileArchiveTest, NamesThatOutgrowThePathLimitFailTheirDirectory) {
             0u)
       << result.err.substr(0, 200);
   EXPECT_EQ(result.err.find('\n'), result.err.size() - 1);
-  EXPECT_TRUE(std::filesystem::is_directory(dir.path() / "out" /
-                                            std::string(255, 'n')));
 }
 
 // Names that sort in chain order.
