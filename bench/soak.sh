@@ -51,7 +51,8 @@ run() {
   rm -rf "$work/out"
   /usr/bin/time -f '%e %M' -o "$work/time" "$quarrow" "$2" "$work/out" \
     >"$work/stdout" 2>"$work/stderr" || true
-  read -r seconds kib <"$work/time"
+  # GNU time puts a note first when the command fails; the numbers are last.
+  read -r seconds kib < <(tail -n 1 "$work/time")
   printf '%-34s %8.2f s %8d KiB  %s\n' "$1" "$seconds" "$kib" \
     "$(cat "$work/stdout" "$work/stderr")"
   echo "$seconds $kib" >"$work/last"
