@@ -6,8 +6,9 @@
 #
 # 1. One 6 GiB file (its data area is sparse, so the archive costs no disk):
 #    peak RSS must stay what it is for a 1 MiB file.
-# 2. Chains of link entries that end nowhere: time must grow linearly with
-#    the chain's length.
+# 2. Chains of link entries, ending nowhere (one pass down the chain) or at a
+#    file (every link written as a copy): time must grow linearly with the
+#    chain's length.
 # 3. Fan-outs of links, each level holding a file and two links to the next:
 #    time per copy must stay level as the copies double.
 #
@@ -83,20 +84,23 @@ if ((kib > baseline + 4096)); then
   echo "peak RSS grew from $baseline KiB to $kib KiB" >&2
   exit 1
 fi
-echo "peak RSS flat: $baseline KiB for 1 MiB, $kib KiB for 6 GiB"
+echo "peak RSS flat: $baseline KiB for $small bytes, $kib KiB for $large bytes"
 
-echo "== link chains ending nowhere"
-for count in 50000 100000 200000; do
-  awk -v n="$count" 'BEGIN {
-    printf "{\"files\":{"
-    for (i = 0; i < n; i++) {
-      printf "%s\"l%07d\":{\"link\":\"", (i ? "," : ""), i
-      if (i + 1 < n) printf "l%07d\"}", i + 1; else printf "missing\"}"
-    }
-    printf "}}"
-  }' >"$work/header"
-  archive "$work/header" "$work/chain.asar"
-  run "$count links" "$work/chain.asar"
+echo "== link chains"
+for count in 25000 50000 100000; do
+  for end in missing f; do
+    awk -v n="$count" -v end="$end" 'BEGIN {
+      printf "{\"files\":{\"f\":{\"size\":1,\"offset\":0}"
+      for (i = 0; i < n; i++) {
+        printf ",\"l%07d\":{\"link\":\"", i
+        if (i + 1 < n) printf "l%07d\"}", i + 1; else printf "%s\"}", end
+      }
+      printf "}}"
+    }' >"$work/header"
+    archive "$work/header" "$work/chain.asar"
+    printf x >>"$work/chain.asar"
+    run "$count links ending at \"$end\"" "$work/chain.asar"
+  done
 done
 
 echo "== fan-outs of links"

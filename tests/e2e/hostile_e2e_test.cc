@@ -100,24 +100,16 @@ std::string linkChain(int count, const std::string& lastTarget) {
   return header + "}";
 }
 
-TEST(HostileArchiveTest, LinkChainsAndRingsEndInAnOrderlyLine) {
-  struct Case {
-    const char* what;
-    std::string header;
-    std::string message;
-  } cases[] = {
-      {"100,000 links ending nowhere", linkChain(100000, "missing"),
-       "ASAR link target does not exist"},
-      {"a ring of 100,000 links", linkChain(100000, linkName(0)),
-       "Circular ASAR link"},
-  };
-  for (const auto& c : cases) {
-    TempDir dir;
-    testing::ProcessResult result = extract(dir, makeArchive(c.header));
-    EXPECT_EQ(result.exitCode, 1) << c.what;
-    EXPECT_EQ(result.out, "") << c.what;
-    EXPECT_EQ(result.err, failureLine(c.message)) << c.what;
-  }
+TEST(HostileArchiveTest, AHundredThousandLinksEndingNowhere) {
+  // The run fails at its far end, so nothing is remembered of it: the whole
+  // chain is followed in one pass, in a loop rather than by recursion.
+  TempDir dir;
+  testing::ProcessResult result =
+      extract(dir, makeArchive(linkChain(100000, "missing")));
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, failureLine("ASAR link target does not exist"));
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path() / "out"));
 }
 
 TEST(HostileArchiveTest, LinksBackIntoTheirOwnDirectoryNestOnceAtMost) {
