@@ -49,6 +49,8 @@ struct FileIdentity {
 // look-up fails.
 std::optional<FileIdentity> identityOf(const std::u16string& path);
 
+class OutputFile;
+
 // A file opened for reading by position.
 class InputFile {
  public:
@@ -70,9 +72,13 @@ class InputFile {
   std::intptr_t nativeHandle() const { return handle_; }
 
  private:
+  friend class OutputFile;
   static constexpr std::intptr_t kClosed = -1;
   std::intptr_t handle_ = kClosed;
   FileIdentity identity_;
+  // Set once the system has refused to copy from this file to an output
+  // file, so that later files do not ask again.
+  bool kernelCopyRefused_ = false;
 };
 
 // A regular disk file being written from its start.
@@ -90,13 +96,31 @@ class OutputFile {
   bool create(const std::u16string& path, const FileIdentity& protectedFile);
   // Writes all of `data`; false when the system refuses any of it.
   bool write(const void* data, std::size_t count);
+  // Appends `count` bytes of `source`, read from `offset`, without passing
+  // them through the process. True when all of them landed. False when the
+  // system could not do it (not offered, refused, a short source, a failed
+  // write): the file is then as it was before the call, and the caller moves
+  // the bytes itself, meeting any failure the way it always would.
+#ifdef _WIN32
+  bool copyFrom(InputFile&, std::uint64_t, std::size_t) {
+    return false;
+  }
+#else
+  bool copyFrom(InputFile& source, std::uint64_t offset, std::size_t count);
+#endif
   // Flushes and closes; false when either fails.
   bool close();
-  std::intptr_t nativeHandle() const { return handle_; }
+  std::intptr_t nativeHandle() const {
+    return handle_;
+  }
 
  private:
   static constexpr std::intptr_t kClosed = -1;
   std::intptr_t handle_ = kClosed;
+  // Bytes this file has received since it was created.
+  std::uint64_t written_ = 0;
+  // Set when a failed copy could not be taken back: no later write succeeds.
+  bool broken_ = false;
 };
 
 }  // namespace quarrow::platform

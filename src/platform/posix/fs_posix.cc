@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <system_error>
 
 #include "platform/fs.h"
@@ -215,28 +216,49 @@ OutputFile::~OutputFile() {
 
 bool OutputFile::create(const std::u16string& path,
                         const FileIdentity& protectedFile) {
-  // No O_TRUNC: what the path names is judged before anything is cut.
+  std::string native = nativePath(path);
+  // A file that this open makes is new, empty and regular, and cannot be the
+  // protected file, which exists already: there is nothing to judge or cut.
+  // Truncating an empty new file would also cost ext4 a flush at close.
   int fd = retryOnInterrupt([&] {
-    return ::open(nativePath(path).c_str(),
-                  O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    return ::open(
+        native.c_str(),
+        O_WRONLY | O_CREAT | O_EXCL | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
   });
   if (fd < 0) {
-    return false;
-  }
-  struct stat status {};
-  bool acceptable = fstat(fd, &status) == 0 && S_ISREG(status.st_mode) &&
-                    !(FileIdentity{static_cast<std::uint64_t>(status.st_dev),
-                                   static_cast<std::uint64_t>(status.st_ino)} ==
-                      protectedFile);
-  if (!acceptable || retryOnInterrupt([&] { return ftruncate(fd, 0); }) != 0) {
-    ::close(fd);
-    return false;
+    // Whatever is there already, or whatever went wrong, the careful path
+    // below judges it. No O_TRUNC: what the path names is judged before
+    // anything is cut.
+    fd = retryOnInterrupt([&] {
+      return ::open(native.c_str(),
+                    O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
+                    0666);
+    });
+    if (fd < 0) {
+      return false;
+    }
+    struct stat status {};
+    bool acceptable =
+        fstat(fd, &status) == 0 && S_ISREG(status.st_mode) &&
+        !(FileIdentity{static_cast<std::uint64_t>(status.st_dev),
+                       static_cast<std::uint64_t>(status.st_ino)} ==
+          protectedFile);
+    if (!acceptable ||
+        retryOnInterrupt([&] { return ftruncate(fd, 0); }) != 0) {
+      ::close(fd);
+      return false;
+    }
   }
   handle_ = fd;
+  written_ = 0;
+  broken_ = false;
   return true;
 }
 
 bool OutputFile::write(const void* data, std::size_t count) {
+  if (broken_) {
+    return false;
+  }
   const auto* bytes = static_cast<const char*>(data);
   while (count > 0) {
     ssize_t put = retryOnInterrupt(
@@ -246,8 +268,58 @@ bool OutputFile::write(const void* data, std::size_t count) {
     }
     bytes += put;
     count -= static_cast<std::size_t>(put);
+    written_ += static_cast<std::uint64_t>(put);
   }
   return true;
+}
+
+bool OutputFile::copyFrom(InputFile& source, std::uint64_t offset,
+                          std::size_t count) {
+#if defined(__linux__)
+  if (broken_ || source.kernelCopyRefused_ ||
+      offset > static_cast<std::uint64_t>(std::numeric_limits<loff_t>::max()) -
+                   count) {
+    return false;
+  }
+  auto from = static_cast<loff_t>(offset);
+  std::size_t done = 0;
+  while (done < count) {
+    ssize_t moved = retryOnInterrupt([&] {
+      return copy_file_range(descriptor(source.handle_), &from,
+                             descriptor(handle_), nullptr, count - done, 0);
+    });
+    if (moved <= 0) {
+      // These say that the kernel will not copy between these files at all.
+      if (moved < 0 && done == 0 &&
+          (errno == ENOSYS || errno == EXDEV || errno == EINVAL ||
+           errno == EOPNOTSUPP || errno == EBADF)) {
+        source.kernelCopyRefused_ = true;
+      }
+      break;
+    }
+    done += static_cast<std::size_t>(moved);
+  }
+  if (done == count) {
+    written_ += count;
+    return true;
+  }
+  // Take back what a failed copy wrote, so that the caller's own attempt
+  // leaves the file exactly as a plain read and write would.
+  if (done > 0) {
+    auto end = static_cast<off_t>(written_);
+    if (retryOnInterrupt([&] { return ftruncate(descriptor(handle_), end); }) !=
+            0 ||
+        lseek(descriptor(handle_), end, SEEK_SET) != end) {
+      broken_ = true;
+    }
+  }
+  return false;
+#else
+  (void)source;
+  (void)offset;
+  (void)count;
+  return false;
+#endif
 }
 
 bool OutputFile::close() {
