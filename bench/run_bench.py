@@ -22,6 +22,8 @@ import sys
 import time
 
 TOOLS = ("quarrow", "tar", "bsdtar")
+# Further quarrow builds to time beside the main one, by name.
+OTHER_BUILDS = {}
 # quarrow / GNU tar wall-time targets (medians of same-round ratios).
 TARGETS = {"small": 0.85, "mixed": 0.75, "large": 0.65, "wide": 0.85}
 MIB = 1 << 20
@@ -30,6 +32,9 @@ MIB = 1 << 20
 def command_for(tool, quarrow, corpus, output):
     if tool == "quarrow":
         return [quarrow, os.path.join(corpus, "corpus.asar"), output]
+    if tool in OTHER_BUILDS:
+        return [OTHER_BUILDS[tool], os.path.join(corpus, "corpus.asar"),
+                output]
     if tool == "tar":
         return ["tar", "-xf", os.path.join(corpus, "corpus.tar"), "-C", output]
     return ["bsdtar", "-xf", os.path.join(corpus, "corpus.tar"), "-C", output]
@@ -264,9 +269,23 @@ def main():
     parser.add_argument("--syscalls", action="store_true",
                         help="count each tool's system calls with strace")
     parser.add_argument("--json", help="also write the rows here")
+    parser.add_argument("--tools", help="comma-separated tools to time "
+                        "(GNU tar is always timed: it is the yardstick)")
+    parser.add_argument("--also", action="append", default=[],
+                        metavar="NAME=BINARY",
+                        help="time another quarrow build too, for example "
+                        "one made from an earlier commit")
     parser.add_argument("corpora", nargs="+")
     options = parser.parse_args()
     options.quarrow = os.path.abspath(options.quarrow)
+    global TOOLS
+    for pair in options.also:
+        name, _, binary = pair.partition("=")
+        OTHER_BUILDS[name] = os.path.abspath(binary)
+        TOOLS = TOOLS + (name,)
+    if options.tools:
+        TOOLS = tuple(tool for tool in TOOLS if tool in
+                      options.tools.split(",") or tool == "tar")
     if options.scaling:
         run_scaling(options.corpora, options)
         return 0

@@ -181,6 +181,10 @@ void ArchiveExtractor::copyFromDataArea(const JsonValue& entry,
     throw std::runtime_error(kCannotSeek);
   }
 
+  // An empty file that can be made in one step needs no open file at all.
+  if (size == 0 && platform::createEmptyFile(outputPath)) {
+    return;
+  }
   platform::OutputFile output;
   if (!output.create(outputPath, archive_.identity())) {
     throw std::runtime_error(kCannotCreate);

@@ -38,6 +38,18 @@ ErrorCode createDirectories(const std::u16string& path);
 // Copies `source` over `target`, replacing an existing target.
 ErrorCode copyFile(const std::u16string& source, const std::u16string& target);
 
+// Makes `path` a new, empty regular file, as creating an output file and
+// closing it at once would. False when anything is there already or the
+// system refuses; nothing has then changed, and the caller takes the usual
+// way, which meets the same obstacle and reports it as it always does.
+#ifdef _WIN32
+inline bool createEmptyFile(const std::u16string&) {
+  return false;
+}
+#else
+bool createEmptyFile(const std::u16string& path);
+#endif
+
 // What makes a file the same file whatever path reaches it.
 struct FileIdentity {
   std::uint64_t volume = 0;

@@ -144,6 +144,15 @@ ErrorCode copyFile(const std::u16string& source, const std::u16string& target) {
   return error.value();
 }
 
+bool createEmptyFile(const std::u16string& path) {
+  // One call, where opening and closing take two. Like an exclusive open it
+  // fails on anything that is there, a dangling link included, and the
+  // file is made as an open would make it (mode 0666, the umask applied).
+  return retryOnInterrupt([&] {
+           return mknod(nativePath(path).c_str(), S_IFREG | 0666, 0);
+         }) == 0;
+}
+
 std::optional<FileIdentity> identityOf(const std::u16string& path) {
   struct stat status {};
   if (stat(nativePath(path).c_str(), &status) != 0) {
