@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -29,6 +30,8 @@ auto retryOnInterrupt(Call call) {
     }
   }
 }
+
+constexpr std::size_t kWritePieceSize = std::size_t{64} << 10;
 
 int descriptor(std::intptr_t handle) {
   return static_cast<int>(handle);
@@ -270,8 +273,11 @@ bool OutputFile::write(const void* data, std::size_t count) {
   }
   const auto* bytes = static_cast<const char*>(data);
   while (count > 0) {
+    // Measured on Linux: the page cache takes pieces of this size several
+    // times faster than whole 1 MiB chunks.
+    std::size_t piece = std::min(count, kWritePieceSize);
     ssize_t put = retryOnInterrupt(
-        [&] { return ::write(descriptor(handle_), bytes, count); });
+        [&] { return ::write(descriptor(handle_), bytes, piece); });
     if (put <= 0) {
       return false;
     }
