@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <stdexcept>
 #include <unordered_set>
 #include <vector>
@@ -189,15 +190,18 @@ void ArchiveExtractor::copyFromDataArea(const JsonValue& entry,
   if (!output.create(outputPath, archive_.identity())) {
     throw std::runtime_error(kCannotCreate);
   }
+  if (!copyBuffer_) {
+    // Not filled: pages the fast path never touches cost no memory.
+    copyBuffer_ = std::make_unique_for_overwrite<char[]>(kCopyChunkSize);
+  }
   for (std::uint64_t remaining = size; remaining > 0;) {
     auto chunk = static_cast<std::size_t>(
         std::min<std::uint64_t>(kCopyChunkSize, remaining));
-    // The system copies in place where it can; where it cannot, the chunk
-    // goes through the buffer, which then also meets every failure.
-    if (!output.copyFrom(archive_, position, chunk)) {
-      if (!copyBuffer_) {
-        copyBuffer_ = std::make_unique<char[]>(kCopyChunkSize);
-      }
+    // The fast path moves the chunk, or leaves no trace of it; then the
+    // whole chunk is read and written again here, and meets its failure at
+    // the step and with the message it always would.
+    if (!output.copyFrom(archive_, position, chunk, copyBuffer_.get(),
+                         kCopyChunkSize)) {
       if (archive_.readAt(position, copyBuffer_.get(), chunk) != chunk) {
         throw std::runtime_error(kUnexpectedEnd);
       }

@@ -108,17 +108,18 @@ class OutputFile {
   bool create(const std::u16string& path, const FileIdentity& protectedFile);
   // Writes all of `data`; false when the system refuses any of it.
   bool write(const void* data, std::size_t count);
-  // Appends `count` bytes of `source`, read from `offset`, without passing
-  // them through the process. True when all of them landed. False when the
-  // system could not do it (not offered, refused, a short source, a failed
-  // write): the file is then as it was before the call, and the caller moves
-  // the bytes itself, meeting any failure the way it always would.
+  // Appends `count` bytes of `source`, read from `offset`: inside the kernel
+  // where it can, else in small pieces through `scratch` (`scratchSize`
+  // bytes). True when all of them landed. False when any step failed: the
+  // file is then as it was before the call, and the caller moves the bytes
+  // itself, meeting the failure the way it always would.
 #ifdef _WIN32
-  bool copyFrom(InputFile&, std::uint64_t, std::size_t) {
+  bool copyFrom(InputFile&, std::uint64_t, std::size_t, char*, std::size_t) {
     return false;
   }
 #else
-  bool copyFrom(InputFile& source, std::uint64_t offset, std::size_t count);
+  bool copyFrom(InputFile& source, std::uint64_t offset, std::size_t count,
+                char* scratch, std::size_t scratchSize);
 #endif
   // Flushes and closes; false when either fails.
   bool close();
@@ -127,6 +128,9 @@ class OutputFile {
   }
 
  private:
+  // Cuts the file back to `size` bytes after a failed copy.
+  void takeBack(std::uint64_t size);
+
   static constexpr std::intptr_t kClosed = -1;
   std::intptr_t handle_ = kClosed;
   // Bytes this file has received since it was created.

@@ -289,52 +289,76 @@ bool OutputFile::write(const void* data, std::size_t count) {
 }
 
 bool OutputFile::copyFrom(InputFile& source, std::uint64_t offset,
-                          std::size_t count) {
-#if defined(__linux__)
-  if (broken_ || source.kernelCopyRefused_ ||
-      offset > static_cast<std::uint64_t>(std::numeric_limits<loff_t>::max()) -
-                   count) {
+                          std::size_t count, char* scratch,
+                          std::size_t scratchSize) {
+  if (broken_ || offset > static_cast<std::uint64_t>(
+                              std::numeric_limits<std::int64_t>::max()) -
+                              count) {
     return false;
   }
-  auto from = static_cast<loff_t>(offset);
+  const std::uint64_t start = written_;
   std::size_t done = 0;
-  while (done < count) {
-    ssize_t moved = retryOnInterrupt([&] {
-      return copy_file_range(descriptor(source.handle_), &from,
-                             descriptor(handle_), nullptr, count - done, 0);
-    });
-    if (moved <= 0) {
-      // These say that the kernel will not copy between these files at all.
-      if (moved < 0 && done == 0 &&
-          (errno == ENOSYS || errno == EXDEV || errno == EINVAL ||
-           errno == EOPNOTSUPP || errno == EBADF)) {
-        source.kernelCopyRefused_ = true;
+#if defined(__linux__)
+  if (!source.kernelCopyRefused_) {
+    auto from = static_cast<loff_t>(offset);
+    while (done < count) {
+      ssize_t moved = retryOnInterrupt([&] {
+        return copy_file_range(descriptor(source.handle_), &from,
+                               descriptor(handle_), nullptr, count - done, 0);
+      });
+      if (moved <= 0) {
+        // These say that the kernel will not copy between these files at
+        // all; anything else is a failure of this copy.
+        if (moved < 0 && done == 0 &&
+            (errno == ENOSYS || errno == EXDEV || errno == EINVAL ||
+             errno == EOPNOTSUPP || errno == EBADF)) {
+          source.kernelCopyRefused_ = true;
+        }
+        break;
       }
-      break;
+      done += static_cast<std::size_t>(moved);
+      written_ += static_cast<std::uint64_t>(moved);
     }
-    done += static_cast<std::size_t>(moved);
   }
   if (done == count) {
-    written_ += count;
     return true;
   }
-  // Take back what a failed copy wrote, so that the caller's own attempt
-  // leaves the file exactly as a plain read and write would.
-  if (done > 0) {
-    auto end = static_cast<off_t>(written_);
-    if (retryOnInterrupt([&] { return ftruncate(descriptor(handle_), end); }) !=
-            0 ||
-        lseek(descriptor(handle_), end, SEEK_SET) != end) {
-      broken_ = true;
-    }
+  if (!source.kernelCopyRefused_) {
+    takeBack(start);
+    return false;
   }
-  return false;
 #else
   (void)source;
-  (void)offset;
-  (void)count;
-  return false;
 #endif
+  // Small pieces through the scratch buffer.
+  if (scratch == nullptr || scratchSize == 0) {
+    return false;
+  }
+  while (done < count) {
+    std::size_t piece = std::min({count - done, scratchSize, kWritePieceSize});
+    if (source.readAt(offset + done, scratch, piece) != piece ||
+        !write(scratch, piece)) {
+      takeBack(start);
+      return false;
+    }
+    done += piece;
+  }
+  return true;
+}
+
+void OutputFile::takeBack(std::uint64_t size) {
+  // What a failed copy wrote goes, so that the caller's own attempt leaves
+  // the file exactly as a plain read and write of whole chunks would.
+  if (written_ == size) {
+    return;
+  }
+  auto end = static_cast<off_t>(size);
+  if (retryOnInterrupt([&] { return ftruncate(descriptor(handle_), end); }) !=
+          0 ||
+      lseek(descriptor(handle_), end, SEEK_SET) != end) {
+    broken_ = true;
+  }
+  written_ = size;
 }
 
 bool OutputFile::close() {

@@ -55,11 +55,12 @@ TEST(CreateEmptyFileTest, StepsAsideForAnythingInTheWay) {
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "target"));
 }
 
-// Copies with copyFrom where the system can, and by hand where it cannot,
-// as the walk does.
+char scratch[16];
+
+// Copies with copyFrom, and by hand where it fails, as the walk does.
 void append(OutputFile& output, InputFile& source, std::uint64_t offset,
             const std::string& bytes) {
-  if (!output.copyFrom(source, offset, bytes.size())) {
+  if (!output.copyFrom(source, offset, bytes.size(), scratch, sizeof scratch)) {
     ASSERT_TRUE(output.write(bytes.data(), bytes.size()));
   }
 }
@@ -89,12 +90,26 @@ TEST(CopyFromTest, ASourceThatEndsTooSoonLeavesTheFileAsItWas) {
   ASSERT_TRUE(output.create(dir.u16("out"), kNoFile));
   ASSERT_TRUE(output.write("head", 4));
   // Six bytes are there, ten are asked for: none of them may stay.
-  EXPECT_FALSE(output.copyFrom(source, 4, 10));
-  EXPECT_FALSE(output.copyFrom(source, 100, 1));
+  EXPECT_FALSE(output.copyFrom(source, 4, 10, scratch, sizeof scratch));
+  EXPECT_FALSE(output.copyFrom(source, 100, 1, scratch, sizeof scratch));
   // Later data lands right after what was there before.
   ASSERT_TRUE(output.write("tail", 4));
   ASSERT_TRUE(output.close());
   EXPECT_EQ(readFile(dir.path() / "out"), "headtail");
+}
+
+TEST(CopyFromTest, WhatTheKernelWillNotCopyGoesThroughTheScratchBuffer) {
+  TempDir dir;
+  // A device: the kernel copies only between regular files.
+  InputFile zeros;
+  ASSERT_TRUE(zeros.open(u"/dev/zero"));
+  OutputFile output;
+  ASSERT_TRUE(output.create(dir.u16("out"), kNoFile));
+  ASSERT_TRUE(output.write("x", 1));
+  ASSERT_TRUE(output.copyFrom(zeros, 0, 100, scratch, sizeof scratch));
+  ASSERT_TRUE(output.copyFrom(zeros, 5, 3, scratch, sizeof scratch));
+  ASSERT_TRUE(output.close());
+  EXPECT_EQ(readFile(dir.path() / "out"), "x" + std::string(103, '\0'));
 }
 
 TEST(CopyFromTest, AnExistingFileIsStillCutBeforeTheCopy) {
