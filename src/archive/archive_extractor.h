@@ -7,6 +7,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "extract/directory_memo.h"
 #include "extract/link_chain.h"
 #include "json/json_value.h"
 #include "platform/fs.h"
@@ -60,6 +61,9 @@ class ArchiveExtractor {
   std::unordered_map<const JsonValue*, const JsonValue*> linkEnds_;
   // One copy buffer serves every file of the run.
   std::unique_ptr<char[]> copyBuffer_;
+  // Directories this run has made or found, so that no file's parent is
+  // created twice.
+  DirectoryMemo directories_;
 };
 
 }  // namespace quarrow

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <stdexcept>
 #include <unordered_set>
 #include <vector>
@@ -50,10 +51,15 @@ bool isLink(const JsonValue& entry) {
          entry.findMember(u"link") != nullptr;
 }
 
-void createDirectoriesOrThrow(const std::u16string& directory) {
+void createDirectoriesOrThrow(DirectoryMemo& known,
+                              const std::u16string& directory) {
+  if (known.contains(directory)) {
+    return;
+  }
   if (platform::ErrorCode code = create_directories(directory); code != 0) {
     throw filesystem_error("create_directories", code, directory);
   }
+  known.remember(directory);
 }
 
 }  // namespace
@@ -80,7 +86,8 @@ void ArchiveExtractor::extractEntry(const JsonValue& entry,
   if (files->kind != JsonKind::Object) {
     throw std::runtime_error(kInvalidDirectory);
   }
-  createDirectoriesOrThrow(path::appendPath(outputRoot_, relativePath));
+  createDirectoriesOrThrow(directories_,
+                           path::appendPath(outputRoot_, relativePath));
   if (!linked) {
     extractDirectory(*files, relativePath, chain);
     return;
@@ -138,7 +145,7 @@ const JsonValue& ArchiveExtractor::followLinks(const JsonValue& link,
 void ArchiveExtractor::extractFile(const JsonValue& entry,
                                    const std::u16string& relativePath) {
   std::u16string outputPath = path::appendPath(outputRoot_, relativePath);
-  createDirectoriesOrThrow(path::parentPath(outputPath));
+  createDirectoriesOrThrow(directories_, path::parentPath(outputPath));
 
   const JsonValue* unpacked = entry.findMember(u"unpacked");
   if (unpacked == nullptr || unpacked->kind != JsonKind::Boolean ||
@@ -175,21 +182,32 @@ void ArchiveExtractor::copyFromDataArea(const JsonValue& entry,
     throw std::runtime_error(kCannotSeek);
   }
 
+  // An empty file that can be made in one step needs no open file at all.
+  if (size == 0 && platform::createEmptyFile(outputPath)) {
+    return;
+  }
   platform::OutputFile output;
   if (!output.create(outputPath, archive_.identity())) {
     throw std::runtime_error(kCannotCreate);
   }
   if (!copyBuffer_) {
-    copyBuffer_ = std::make_unique<char[]>(kCopyChunkSize);
+    // Not filled: pages the fast path never touches cost no memory.
+    copyBuffer_ = std::make_unique_for_overwrite<char[]>(kCopyChunkSize);
   }
   for (std::uint64_t remaining = size; remaining > 0;) {
     auto chunk = static_cast<std::size_t>(
         std::min<std::uint64_t>(kCopyChunkSize, remaining));
-    if (archive_.readAt(position, copyBuffer_.get(), chunk) != chunk) {
-      throw std::runtime_error(kUnexpectedEnd);
-    }
-    if (!output.write(copyBuffer_.get(), chunk)) {
-      throw std::runtime_error(kCannotWrite);
+    // The fast path moves the chunk, or leaves no trace of it; then the
+    // whole chunk is read and written again here, and meets its failure at
+    // the step and with the message it always would.
+    if (!output.copyFrom(archive_, position, chunk, copyBuffer_.get(),
+                         kCopyChunkSize)) {
+      if (archive_.readAt(position, copyBuffer_.get(), chunk) != chunk) {
+        throw std::runtime_error(kUnexpectedEnd);
+      }
+      if (!output.write(copyBuffer_.get(), chunk)) {
+        throw std::runtime_error(kCannotWrite);
+      }
     }
     position += chunk;
     remaining -= chunk;

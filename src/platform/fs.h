@@ -38,6 +38,18 @@ ErrorCode createDirectories(const std::u16string& path);
 // Copies `source` over `target`, replacing an existing target.
 ErrorCode copyFile(const std::u16string& source, const std::u16string& target);
 
+// Makes `path` a new, empty regular file, as creating an output file and
+// closing it at once would. False when anything is there already or the
+// system refuses; nothing has then changed, and the caller takes the usual
+// way, which meets the same obstacle and reports it as it always does.
+#ifdef _WIN32
+inline bool createEmptyFile(const std::u16string&) {
+  return false;
+}
+#else
+bool createEmptyFile(const std::u16string& path);
+#endif
+
 // What makes a file the same file whatever path reaches it.
 struct FileIdentity {
   std::uint64_t volume = 0;
@@ -48,6 +60,8 @@ struct FileIdentity {
 // The identity of what `path` names, links followed; nothing when the
 // look-up fails.
 std::optional<FileIdentity> identityOf(const std::u16string& path);
+
+class OutputFile;
 
 // A file opened for reading by position.
 class InputFile {
@@ -70,9 +84,13 @@ class InputFile {
   std::intptr_t nativeHandle() const { return handle_; }
 
  private:
+  friend class OutputFile;
   static constexpr std::intptr_t kClosed = -1;
   std::intptr_t handle_ = kClosed;
   FileIdentity identity_;
+  // Set once the system has refused to copy from this file to an output
+  // file, so that later files do not ask again.
+  bool kernelCopyRefused_ = false;
 };
 
 // A regular disk file being written from its start.
@@ -90,13 +108,35 @@ class OutputFile {
   bool create(const std::u16string& path, const FileIdentity& protectedFile);
   // Writes all of `data`; false when the system refuses any of it.
   bool write(const void* data, std::size_t count);
+  // Appends `count` bytes of `source`, read from `offset`: inside the kernel
+  // where it can, else in small pieces through `scratch` (`scratchSize`
+  // bytes). True when all of them landed. False when any step failed: the
+  // file is then as it was before the call, and the caller moves the bytes
+  // itself, meeting the failure the way it always would.
+#ifdef _WIN32
+  bool copyFrom(InputFile&, std::uint64_t, std::size_t, char*, std::size_t) {
+    return false;
+  }
+#else
+  bool copyFrom(InputFile& source, std::uint64_t offset, std::size_t count,
+                char* scratch, std::size_t scratchSize);
+#endif
   // Flushes and closes; false when either fails.
   bool close();
-  std::intptr_t nativeHandle() const { return handle_; }
+  std::intptr_t nativeHandle() const {
+    return handle_;
+  }
 
  private:
+  // Cuts the file back to `size` bytes after a failed copy.
+  void takeBack(std::uint64_t size);
+
   static constexpr std::intptr_t kClosed = -1;
   std::intptr_t handle_ = kClosed;
+  // Bytes this file has received since it was created.
+  std::uint64_t written_ = 0;
+  // Set when a failed copy could not be taken back: no later write succeeds.
+  bool broken_ = false;
 };
 
 }  // namespace quarrow::platform

@@ -2,9 +2,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <system_error>
 
 #include "platform/fs.h"
@@ -28,6 +30,8 @@ auto retryOnInterrupt(Call call) {
     }
   }
 }
+
+constexpr std::size_t kWritePieceSize = std::size_t{64} << 10;
 
 int descriptor(std::intptr_t handle) {
   return static_cast<int>(handle);
@@ -143,6 +147,15 @@ ErrorCode copyFile(const std::u16string& source, const std::u16string& target) {
   return error.value();
 }
 
+bool createEmptyFile(const std::u16string& path) {
+  // One call, where opening and closing take two. Like an exclusive open it
+  // fails on anything that is there, a dangling link included, and the
+  // file is made as an open would make it (mode 0666, the umask applied).
+  return retryOnInterrupt([&] {
+           return mknod(nativePath(path).c_str(), S_IFREG | 0666, 0);
+         }) == 0;
+}
+
 std::optional<FileIdentity> identityOf(const std::u16string& path) {
   struct stat status {};
   if (stat(nativePath(path).c_str(), &status) != 0) {
@@ -215,39 +228,137 @@ OutputFile::~OutputFile() {
 
 bool OutputFile::create(const std::u16string& path,
                         const FileIdentity& protectedFile) {
-  // No O_TRUNC: what the path names is judged before anything is cut.
+  std::string native = nativePath(path);
+  // A file that this open makes is new, empty and regular, and cannot be the
+  // protected file, which exists already: there is nothing to judge or cut.
+  // Truncating an empty new file would also cost ext4 a flush at close.
   int fd = retryOnInterrupt([&] {
-    return ::open(nativePath(path).c_str(),
-                  O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    return ::open(
+        native.c_str(),
+        O_WRONLY | O_CREAT | O_EXCL | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
   });
   if (fd < 0) {
-    return false;
-  }
-  struct stat status {};
-  bool acceptable = fstat(fd, &status) == 0 && S_ISREG(status.st_mode) &&
-                    !(FileIdentity{static_cast<std::uint64_t>(status.st_dev),
-                                   static_cast<std::uint64_t>(status.st_ino)} ==
-                      protectedFile);
-  if (!acceptable || retryOnInterrupt([&] { return ftruncate(fd, 0); }) != 0) {
-    ::close(fd);
-    return false;
+    // Whatever is there already, or whatever went wrong, the careful path
+    // below judges it. No O_TRUNC: what the path names is judged before
+    // anything is cut.
+    fd = retryOnInterrupt([&] {
+      return ::open(native.c_str(),
+                    O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
+                    0666);
+    });
+    if (fd < 0) {
+      return false;
+    }
+    struct stat status {};
+    bool acceptable =
+        fstat(fd, &status) == 0 && S_ISREG(status.st_mode) &&
+        !(FileIdentity{static_cast<std::uint64_t>(status.st_dev),
+                       static_cast<std::uint64_t>(status.st_ino)} ==
+          protectedFile);
+    if (!acceptable ||
+        retryOnInterrupt([&] { return ftruncate(fd, 0); }) != 0) {
+      ::close(fd);
+      return false;
+    }
   }
   handle_ = fd;
+  written_ = 0;
+  broken_ = false;
   return true;
 }
 
 bool OutputFile::write(const void* data, std::size_t count) {
+  if (broken_) {
+    return false;
+  }
   const auto* bytes = static_cast<const char*>(data);
   while (count > 0) {
+    // Measured on Linux: the page cache takes pieces of this size several
+    // times faster than whole 1 MiB chunks.
+    std::size_t piece = std::min(count, kWritePieceSize);
     ssize_t put = retryOnInterrupt(
-        [&] { return ::write(descriptor(handle_), bytes, count); });
+        [&] { return ::write(descriptor(handle_), bytes, piece); });
     if (put <= 0) {
       return false;
     }
     bytes += put;
     count -= static_cast<std::size_t>(put);
+    written_ += static_cast<std::uint64_t>(put);
   }
   return true;
+}
+
+bool OutputFile::copyFrom(InputFile& source, std::uint64_t offset,
+                          std::size_t count, char* scratch,
+                          std::size_t scratchSize) {
+  if (broken_ || offset > static_cast<std::uint64_t>(
+                              std::numeric_limits<std::int64_t>::max()) -
+                              count) {
+    return false;
+  }
+  const std::uint64_t start = written_;
+  std::size_t done = 0;
+#if defined(__linux__)
+  if (!source.kernelCopyRefused_) {
+    auto from = static_cast<loff_t>(offset);
+    while (done < count) {
+      ssize_t moved = retryOnInterrupt([&] {
+        return copy_file_range(descriptor(source.handle_), &from,
+                               descriptor(handle_), nullptr, count - done, 0);
+      });
+      if (moved <= 0) {
+        // These say that the kernel will not copy between these files at
+        // all; anything else is a failure of this copy.
+        if (moved < 0 && done == 0 &&
+            (errno == ENOSYS || errno == EXDEV || errno == EINVAL ||
+             errno == EOPNOTSUPP || errno == EBADF)) {
+          source.kernelCopyRefused_ = true;
+        }
+        break;
+      }
+      done += static_cast<std::size_t>(moved);
+      written_ += static_cast<std::uint64_t>(moved);
+    }
+  }
+  if (done == count) {
+    return true;
+  }
+  if (!source.kernelCopyRefused_) {
+    takeBack(start);
+    return false;
+  }
+#else
+  (void)source;
+#endif
+  // Small pieces through the scratch buffer.
+  if (scratch == nullptr || scratchSize == 0) {
+    return false;
+  }
+  while (done < count) {
+    std::size_t piece = std::min({count - done, scratchSize, kWritePieceSize});
+    if (source.readAt(offset + done, scratch, piece) != piece ||
+        !write(scratch, piece)) {
+      takeBack(start);
+      return false;
+    }
+    done += piece;
+  }
+  return true;
+}
+
+void OutputFile::takeBack(std::uint64_t size) {
+  // What a failed copy wrote goes, so that the caller's own attempt leaves
+  // the file exactly as a plain read and write of whole chunks would.
+  if (written_ == size) {
+    return;
+  }
+  auto end = static_cast<off_t>(size);
+  if (retryOnInterrupt([&] { return ftruncate(descriptor(handle_), end); }) !=
+          0 ||
+      lseek(descriptor(handle_), end, SEEK_SET) != end) {
+    broken_ = true;
+  }
+  written_ = size;
 }
 
 bool OutputFile::close() {
