@@ -42,13 +42,7 @@ ErrorCode copyFile(const std::u16string& source, const std::u16string& target);
 // closing it at once would. False when anything is there already or the
 // system refuses; nothing has then changed, and the caller takes the usual
 // way, which meets the same obstacle and reports it as it always does.
-#ifdef _WIN32
-inline bool createEmptyFile(const std::u16string&) {
-  return false;
-}
-#else
 bool createEmptyFile(const std::u16string& path);
-#endif
 
 // What makes a file the same file whatever path reaches it.
 struct FileIdentity {
@@ -113,19 +107,11 @@ class OutputFile {
   // bytes). True when all of them landed. False when any step failed: the
   // file is then as it was before the call, and the caller moves the bytes
   // itself, meeting the failure the way it always would.
-#ifdef _WIN32
-  bool copyFrom(InputFile&, std::uint64_t, std::size_t, char*, std::size_t) {
-    return false;
-  }
-#else
   bool copyFrom(InputFile& source, std::uint64_t offset, std::size_t count,
                 char* scratch, std::size_t scratchSize);
-#endif
   // Flushes and closes; false when either fails.
   bool close();
-  std::intptr_t nativeHandle() const {
-    return handle_;
-  }
+  std::intptr_t nativeHandle() const { return handle_; }
 
  private:
   // Cuts the file back to `size` bytes after a failed copy.

@@ -418,6 +418,19 @@ bool OutputFile::write(const void* data, std::size_t count) {
   return true;
 }
 
+// No kernel-side copy here: the caller moves the bytes through its buffer.
+bool OutputFile::copyFrom(InputFile&, std::uint64_t, std::size_t, char*,
+                          std::size_t) {
+  return false;
+}
+
+void OutputFile::takeBack(std::uint64_t) {}
+
+// Empty files take the usual way, which also judges what the path opens.
+bool createEmptyFile(const std::u16string&) {
+  return false;
+}
+
 bool OutputFile::close() {
   HANDLE file = toHandle(handle_);
   handle_ = kClosed;
