@@ -3,8 +3,11 @@
 # (release), makes the corpora that are missing, times quarrow against GNU tar
 # and bsdtar and prints the table.
 #
-#   bench/run.sh [--rounds N] [CORPUS...]     the comparison (default: small
-#                                             mixed large wide, 5 rounds)
+#   bench/run.sh [--rounds N] [--nice N] [CORPUS...]
+#                                             the comparison (default: small
+#                                             mixed large wide, 5 rounds;
+#                                             --nice -10 as root on a busy
+#                                             machine)
 #   bench/run.sh scaling [--rounds N]         quarrow alone on growing corpora
 #   bench/run.sh syscalls [CORPUS...]         system calls per file (strace)
 #
@@ -19,10 +22,12 @@ if [[ ${1-} == scaling || ${1-} == syscalls ]]; then
 fi
 rounds=
 corpora=()
+extra=()
 while (($#)); do
   case $1 in
     --rounds) rounds=$2; shift 2 ;;
-    -h | --help) sed -n '2,12p' "$0"; exit 0 ;;
+    --nice) extra+=(--nice "$2"); shift 2 ;;
+    -h | --help) sed -n '2,15p' "$0"; exit 0 ;;
     *) corpora+=("$1"); shift ;;
   esac
 done
@@ -60,14 +65,16 @@ case $mode in
     ((${#corpora[@]})) || corpora=(small mixed large wide)
     python3 bench/gen_corpus.py --pack "$pack" --out "$data" "${corpora[@]}"
     python3 bench/run_bench.py --quarrow "$quarrow" --data "$data" \
-      --rounds "${rounds:-5}" --json "$data/results.json" "${corpora[@]}" |
+      --rounds "${rounds:-5}" --json "$data/results.json" ${extra[@]+"${extra[@]}"} \
+      "${corpora[@]}" |
       tee "$data/results.md"
     ;;
   scaling)
     ((${#corpora[@]})) || corpora=(wide-20k wide-200k wide-2m big-1g big-4g)
     python3 bench/gen_corpus.py --pack "$pack" --out "$data" "${corpora[@]}"
     python3 bench/run_bench.py --quarrow "$quarrow" --data "$data" --scaling \
-      --rounds "${rounds:-3}" "${corpora[@]}" | tee "$data/scaling.md"
+      --rounds "${rounds:-3}" ${extra[@]+"${extra[@]}"} "${corpora[@]}" |
+      tee "$data/scaling.md"
     ;;
   syscalls)
     ((${#corpora[@]})) || corpora=(small)

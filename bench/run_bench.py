@@ -24,6 +24,8 @@ import time
 TOOLS = ("quarrow", "tar", "bsdtar")
 # Further quarrow builds to time beside the main one, by name.
 OTHER_BUILDS = {}
+# A prefix for every timed command, such as ["nice", "-n", "-10"].
+PRIORITY = []
 # quarrow / GNU tar wall-time targets (medians of same-round ratios).
 TARGETS = {"small": 0.85, "mixed": 0.75, "large": 0.65, "wide": 0.85}
 MIB = 1 << 20
@@ -49,9 +51,9 @@ def timed_run(command, scratch):
     report = os.path.join(scratch, "time.out")
     with open(os.devnull, "wb") as null:
         start = time.perf_counter()
-        process = subprocess.Popen(["/usr/bin/time", "-f", "%M", "-o", report]
-                                   + command, stdout=null,
-                                   stderr=subprocess.PIPE)
+        process = subprocess.Popen(PRIORITY + ["/usr/bin/time", "-f", "%M",
+                                               "-o", report] + command,
+                                   stdout=null, stderr=subprocess.PIPE)
         _, status, usage = os.wait4(process.pid, 0)
         wall = time.perf_counter() - start
         process.returncode = os.waitstatus_to_exitcode(status)
@@ -99,6 +101,16 @@ def run_corpus(name, options):
     os.makedirs(work)
     samples = {tool: [] for tool in TOOLS}
     ratios = {tool: [] for tool in TOOLS}
+    cpu_ratios = {tool: [] for tool in TOOLS}
+    # Outputs stay until the corpus is done where the disk allows it. On
+    # ext4 without a journal, new inodes skip those freed in the last minute
+    # or so: removing one run's hundreds of thousands of files right before
+    # the next would make every tool pay for that scan, which no real
+    # extraction into a fresh directory does.
+    runs = options.rounds * len(TOOLS)
+    space = shutil.disk_usage(options.data).free
+    keep = runs * info["bytes"] * 1.2 < space / 2 and runs * info["files"] < \
+        4000000
     for round_index in range(options.rounds):
         shift = round_index % len(TOOLS)
         order = TOOLS[shift:] + TOOLS[:shift]
@@ -111,11 +123,15 @@ def run_corpus(name, options):
                                            output), work)
             if tool == "quarrow" and round_index == 0 and options.verify:
                 verify(os.path.join(corpus, "tree"), output)
-            remove_tree(output)
+            if not keep:
+                remove_tree(output)
             samples[tool].append(sample)
             walls[tool] = sample["wall"]
+        tar_cpu = samples["tar"][-1]["user"] + samples["tar"][-1]["sys"]
         for tool in TOOLS:
             ratios[tool].append(walls[tool] / walls["tar"])
+            cpu = samples[tool][-1]["user"] + samples[tool][-1]["sys"]
+            cpu_ratios[tool].append(cpu / tar_cpu if tar_cpu else 0.0)
         print("  %s round %d: %s" % (name, round_index + 1, "  ".join(
             "%s %.3fs" % (tool, walls[tool]) for tool in TOOLS)),
               file=sys.stderr, flush=True)
@@ -130,6 +146,8 @@ def run_corpus(name, options):
             "sys": statistics.median(s["sys"] for s in samples[tool]),
             "rss": statistics.median(s["rss"] for s in samples[tool]),
             "ratio": statistics.median(ratios[tool]),
+            "cpu_ratio": statistics.median(cpu_ratios[tool]),
+            "rounds": samples[tool],
             "info": info,
         })
     return rows
@@ -146,8 +164,8 @@ def print_table(rows, rounds):
           "wall / GNU tar wall)" % rounds)
     print()
     print("| corpus | tool | wall s | user s | sys s | peak RSS MiB | "
-          "/ GNU tar | target | RSS limit MiB |")
-    print("|---|---|---:|---:|---:|---:|---:|---:|---:|")
+          "/ GNU tar | target | CPU / GNU tar | RSS limit MiB |")
+    print("|---|---|---:|---:|---:|---:|---:|---|---:|---|")
     for row in rows:
         target = ""
         limit = ""
@@ -160,9 +178,10 @@ def print_table(rows, rounds):
             limit = "%.1f %s" % (rss_limit / MIB,
                                  "met" if row["rss"] <= rss_limit else
                                  "MISSED")
-        print("| %s | %s | %.3f | %.3f | %.3f | %.1f | %.2f | %s | %s |" %
-              (row["corpus"], row["tool"], row["wall"], row["user"],
-               row["sys"], row["rss"] / MIB, row["ratio"], target, limit))
+        print("| %s | %s | %.3f | %.3f | %.3f | %.1f | %.2f | %s | %.2f | "
+              "%s |" % (row["corpus"], row["tool"], row["wall"], row["user"],
+                        row["sys"], row["rss"] / MIB, row["ratio"], target,
+                        row["cpu_ratio"], limit))
     print()
     for corpus in dict.fromkeys(row["corpus"] for row in rows):
         info = next(r["info"] for r in rows if r["corpus"] == corpus)
@@ -269,6 +288,10 @@ def main():
     parser.add_argument("--syscalls", action="store_true",
                         help="count each tool's system calls with strace")
     parser.add_argument("--json", help="also write the rows here")
+    parser.add_argument("--nice", type=int,
+                        help="run every timed command at this niceness (a "
+                        "negative one, as root, keeps other work on a shared "
+                        "machine from preempting the tools)")
     parser.add_argument("--tools", help="comma-separated tools to time "
                         "(GNU tar is always timed: it is the yardstick)")
     parser.add_argument("--also", action="append", default=[],
@@ -279,6 +302,8 @@ def main():
     options = parser.parse_args()
     options.quarrow = os.path.abspath(options.quarrow)
     global TOOLS
+    if options.nice is not None:
+        PRIORITY.extend(["nice", "-n", str(options.nice)])
     for pair in options.also:
         name, _, binary = pair.partition("=")
         OTHER_BUILDS[name] = os.path.abspath(binary)
