@@ -1,7 +1,7 @@
 // The archive's header frame and header document on bytes held in memory.
 // The frame rules and the UTF-8 rule are worked out here once more, from the
-// bytes, and the extractor must fail exactly where they say; a header that
-// passes them may fail only with a JSON message or for want of a files table.
+// bytes, and the extractor must fail exactly where they say, with the
+// parser's verdict on exactly the decoded text and then the files-table rule.
 // The output path is empty, so an accepted header ends at the creation of the
 // output root and nothing reaches the disk.
 
@@ -11,12 +11,15 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 
 #include "archive/archive_extractor.h"
 #include "check.h"
+#include "json/json_parser.h"
+#include "json/json_value.h"
 #include "utf8_reference.h"
 
 namespace {
@@ -30,10 +33,10 @@ std::uint32_t fixed32(const std::uint8_t* bytes) {
          (static_cast<std::uint32_t>(bytes[3]) << 24);
 }
 
-// The outcome the frame and text rules predict: a frame message, or "" when
-// the header text is well-formed UTF-8 and goes on to the parser.
-std::string_view expectedFrameOutcome(const std::uint8_t* data,
-                                      std::size_t size) {
+// The failure the rules predict: a frame message; then, for well-formed
+// UTF-8, the parser's own failure or the files-table failure; else "", the
+// header passes and the run goes on to the output root.
+std::string expectedOutcome(const std::uint8_t* data, std::size_t size) {
   if (size < 8) {
     return "Unexpected end of ASAR archive";
   }
@@ -48,10 +51,25 @@ std::string_view expectedFrameOutcome(const std::uint8_t* data,
       length + 8 > frame) {
     return "Invalid ASAR JSON header";
   }
-  std::string_view text(reinterpret_cast<const char*>(data) + 16,
-                        static_cast<std::size_t>(length));
-  if (length == 0 || !quarrow::fuzz::referenceDecodeUtf8(text)) {
+  std::optional<std::u16string> text =
+      length == 0 ? std::nullopt
+                  : quarrow::fuzz::referenceDecodeUtf8(std::string_view(
+                        reinterpret_cast<const char*>(data) + 16,
+                        static_cast<std::size_t>(length)));
+  if (!text) {
     return "ASAR header is not valid UTF-8";
+  }
+  // The parser itself is the JSON fuzzer's business; here it only has to
+  // be reached with exactly the decoded text, and its verdict passed on.
+  quarrow::JsonValue root;
+  try {
+    root = quarrow::parseJsonDocument(*text);
+  } catch (const std::runtime_error& failure) {
+    return failure.what();
+  }
+  const quarrow::JsonValue* files = root.findMember(u"files");
+  if (files == nullptr || files->kind != quarrow::JsonKind::Object) {
+    return "ASAR has no files table";
   }
   return "";
 }
@@ -85,27 +103,13 @@ class MemoryFile {
   std::u16string path_;
 };
 
-bool endsWithOffset(std::string_view what) {
-  constexpr std::string_view kAtOffset = " at offset ";
-  std::size_t at = what.rfind(kAtOffset);
-  if (at == std::string_view::npos || at + kAtOffset.size() == what.size()) {
-    return false;
-  }
-  for (char c : what.substr(at + kAtOffset.size())) {
-    if (c < '0' || c > '9') {
-      return false;
-    }
-  }
-  return true;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                                       std::size_t size) {
   static MemoryFile file;
   file.fill(data, size);
-  std::string_view expected = expectedFrameOutcome(data, size);
+  std::string expected = expectedOutcome(data, size);
   std::string what;
   try {
     quarrow::ArchiveExtractor extractor(file.path(), u"");
@@ -114,20 +118,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   } catch (const std::runtime_error& failure) {
     what = failure.what();
   }
-  if (!expected.empty()) {
+  if (expected.empty()) {
+    // The header passed; the empty output root cannot be created.
+    require(what.starts_with("create_directories: "),
+            "an accepted header goes on to the output root");
+  } else {
     if (what != expected) {
-      std::fprintf(stderr, "expected \"%.*s\", got \"%s\"\n",
-                   static_cast<int>(expected.size()), expected.data(),
+      std::fprintf(stderr, "expected \"%s\", got \"%s\"\n", expected.c_str(),
                    what.c_str());
     }
-    require(what == expected, "the frame fails exactly where its rules say");
-    return 0;
+    require(what == expected, "the header fails exactly where its rules say");
   }
-  // Past the frame: the document rule, the files table, and then the output
-  // root, whose empty path cannot be created.
-  require(endsWithOffset(what) || what == "ASAR has no files table" ||
-              what.starts_with("create_directories: "),
-          "a well-framed header fails only on JSON, the files table or the "
-          "output root");
   return 0;
 }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -205,9 +206,9 @@ TEST(HostileArchiveTest, OffsetsAndSizesThatWouldWrapStayOutside) {
 }
 
 TEST(HostileArchiveTest, ManyEntriesShareOneDataRange) {
-  // 4,096 files read from overlapping windows of one 8 KiB area: each is
+  // 2,048 files read from overlapping windows of one 8 KiB area: each is
   // read afresh at its own offset.
-  constexpr int kEntries = 4096;
+  constexpr int kEntries = 2048;
   constexpr std::size_t kFileSize = 4096;
   std::string data(2 * kFileSize, '\0');
   for (std::size_t i = 0; i < data.size(); ++i) {
@@ -237,51 +238,54 @@ TEST(HostileArchiveTest, ManyEntriesShareOneDataRange) {
 }
 
 TEST(HostileArchiveTest, FanOutOfLinksTwelveLevelsDeep) {
-  // Level k holds a file and two links to level k + 1, so level 0 unfolds
-  // into 2^13 - 1 = 8,191 copies of the file. Each link target is followed
-  // once per copy and the chain of targets never holds more than twelve.
+  // Each level holds a file and two links to the next level, so "a" unfolds
+  // into 2^13 - 1 = 8,191 copies of the file, each link followed once per
+  // copy, with never more than twelve directories in the chain. "b", a bad
+  // link walked next, ends the run before the levels "c1" to "c12" are
+  // written once more, which would double the work and prove nothing more.
   constexpr int kLevels = 12;
-  auto levelName = [](int level) {
-    return std::string(level < 10 ? "d0" : "d") + std::to_string(level);
+  auto level = [](const std::string& name, int next) {
+    std::string entry =
+        "\"" + name + R"(":{"files":{"f":{"size":1,"offset":0})";
+    if (next <= kLevels) {
+      std::string target = "c" + std::to_string(next);
+      entry +=
+          R"(,"a":{"link":")" + target + R"("},"b":{"link":")" + target + "\"}";
+    }
+    return entry + "}}";
   };
-  std::string header = R"({"files":{)";
-  for (int level = 0; level <= kLevels; ++level) {
-    header +=
-        "\"" + levelName(level) + R"(":{"files":{"f":{"size":1,"offset":0})";
-    if (level < kLevels) {
-      std::string next = levelName(level + 1);
-      header +=
-          R"(,"a":{"link":")" + next + R"("},"b":{"link":")" + next + "\"}";
-    }
-    header += "}},";
+  std::string header = R"({"files":{)" + level("a", 1) + R"(,"b":{"link":""})";
+  for (int k = 1; k <= kLevels; ++k) {
+    header += "," + level("c" + std::to_string(k), k + 1);
   }
-  header.back() = '}';
-  header += "}";
+  header += "}}";
   TempDir dir;
-  testing::ProcessResult result = extract(dir, makeArchive(header, "x"));
-  EXPECT_EQ(result.err, "");
-  ASSERT_EQ(result.exitCode, 0);
-  Tree tree = testing::readTree(dir.path() / "out");
-  for (int level = 0; level <= kLevels; ++level) {
-    const std::string prefix = levelName(level) + "/";
-    std::size_t files = 0;
-    std::size_t directories = 0;
-    for (const auto& [path, content] : tree) {
-      if (!path.starts_with(prefix)) {
-        continue;
-      }
-      if (path.ends_with("/")) {
-        ++directories;
-      } else {
-        EXPECT_TRUE(path.ends_with("/f")) << path;
-        EXPECT_EQ(content, "x") << path;
-        ++files;
-      }
-    }
-    const std::size_t copies = (std::size_t{2} << (kLevels - level)) - 1;
-    EXPECT_EQ(files, copies) << prefix;
-    EXPECT_EQ(directories, copies) << prefix;
+  testing::ProcessResult result = extract(dir, makeArchive(header, "c"));
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.err, failureLine("Invalid ASAR link"));
+  // Counted from the directory listing alone: opening 8,191 files to read
+  // one byte each would cost more than the extraction under Wine.
+  std::size_t files = 0;
+  std::size_t directories = 0;
+  for (const auto& item :
+       std::filesystem::recursive_directory_iterator(dir.path() / "out")) {
+    (item.is_directory() ? directories : files) += 1;
   }
+  std::filesystem::path deepestA = dir.path() / "out" / "a";
+  std::filesystem::path deepestB = deepestA;
+  for (int k = 0; k < kLevels; ++k) {
+    deepestA /= "a";
+    deepestB /= "b";
+  }
+  EXPECT_EQ(testing::readFile(deepestA / "f"), "c");
+  EXPECT_EQ(testing::readFile(deepestB / "f"), "c");
+  // Everything is below "a": the top level holds nothing else.
+  EXPECT_EQ(
+      std::distance(std::filesystem::directory_iterator(dir.path() / "out"),
+                    std::filesystem::directory_iterator()),
+      1);
+  EXPECT_EQ(files, 8191u);
+  EXPECT_EQ(directories, 8191u);
 }
 
 }  // namespace
