@@ -1,6 +1,7 @@
 #include <vector>
 
 #include "platform/path.h"
+#include "platform/path_rules_common.h"
 
 namespace quarrow::path::posix {
 namespace {
@@ -66,25 +67,7 @@ std::u16string removeExtension(std::u16string_view path) {
 }
 
 bool pathsEqual(std::u16string_view a, std::u16string_view b) {
-  std::size_t i = 0;
-  std::size_t j = 0;
-  while (i < a.size() && j < b.size()) {
-    if (isSeparator(a[i]) && isSeparator(b[j])) {
-      while (i < a.size() && isSeparator(a[i])) {
-        ++i;
-      }
-      while (j < b.size() && isSeparator(b[j])) {
-        ++j;
-      }
-      continue;
-    }
-    if (a[i] != b[j]) {
-      return false;
-    }
-    ++i;
-    ++j;
-  }
-  return i == a.size() && j == b.size();
+  return equalWithSeparatorRuns(a, b, isSeparator);
 }
 
 std::u16string normalizeAbsolute(std::u16string_view path) {

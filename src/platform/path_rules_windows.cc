@@ -1,4 +1,5 @@
 #include "platform/path.h"
+#include "platform/path_rules_common.h"
 
 namespace quarrow::path::windows {
 namespace {
@@ -30,30 +31,6 @@ std::size_t lastNameStart(std::u16string_view path) {
 std::u16string_view lastNameBeforeColon(std::u16string_view path) {
   std::u16string_view name = path.substr(lastNameStart(path));
   return name.substr(0, name.find(u':'));
-}
-
-// The rest after a root, compared with any run of separators matching any
-// other run.
-bool restsEqual(std::u16string_view a, std::u16string_view b) {
-  std::size_t i = 0;
-  std::size_t j = 0;
-  while (i < a.size() && j < b.size()) {
-    if (isSeparator(a[i]) && isSeparator(b[j])) {
-      while (i < a.size() && isSeparator(a[i])) {
-        ++i;
-      }
-      while (j < b.size() && isSeparator(b[j])) {
-        ++j;
-      }
-      continue;
-    }
-    if (a[i] != b[j]) {
-      return false;
-    }
-    ++i;
-    ++j;
-  }
-  return i == a.size() && j == b.size();
 }
 
 }  // namespace
@@ -146,7 +123,7 @@ bool pathsEqual(std::u16string_view a, std::u16string_view b) {
   if ((aRoot > aName) != (bRoot > bName)) {
     return false;
   }
-  return restsEqual(a.substr(aRoot), b.substr(bRoot));
+  return equalWithSeparatorRuns(a.substr(aRoot), b.substr(bRoot), isSeparator);
 }
 
 }  // namespace quarrow::path::windows

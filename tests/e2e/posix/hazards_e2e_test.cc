@@ -45,22 +45,29 @@ TEST(PosixHazardTest, DataAreaFileOntoAFifoOrDeviceFailsWithoutBlocking) {
   EXPECT_TRUE(std::filesystem::is_fifo(dir.path() / "fifo-out" / "f"));
 }
 
-TEST(PosixHazardTest, UnpackedCopyOntoAFifoIsTheCopysOwnFailure) {
-  TempDir dir;
-  testing::writeFile(dir.path() / "a.asar",
-                     makeArchive(R"({"files":{"u":{"unpacked":true}}})"));
-  std::filesystem::create_directory(dir.path() / "a.asar.unpacked");
-  testing::writeFile(dir.path() / "a.asar.unpacked" / "u", "content");
-  std::filesystem::create_directory(dir.path() / "out");
-  ASSERT_EQ(mkfifo((dir.path() / "out" / "u").c_str(), 0666), 0);
-  testing::ProcessResult result =
-      runQuarrow({dir.path() / "a.asar", dir.path() / "out"});
-  EXPECT_EQ(result.exitCode, 1);
-  EXPECT_EQ(
-      result.err,
-      failureLine("copy_file: " + std::string(std::strerror(EINVAL)) + ": \"" +
-                  (dir.path() / "a.asar.unpacked" / "u").string() + "\", \"" +
-                  (dir.path() / "out" / "u").string() + "\""));
+TEST(PosixHazardTest, UnpackedCopyOntoAFifoOrDeviceIsTheCopysOwnFailure) {
+  for (bool fifo : {true, false}) {
+    TempDir dir;
+    testing::writeFile(dir.path() / "a.asar",
+                       makeArchive(R"({"files":{"u":{"unpacked":true}}})"));
+    std::filesystem::create_directory(dir.path() / "a.asar.unpacked");
+    testing::writeFile(dir.path() / "a.asar.unpacked" / "u", "content");
+    std::filesystem::create_directory(dir.path() / "out");
+    if (fifo) {
+      ASSERT_EQ(mkfifo((dir.path() / "out" / "u").c_str(), 0666), 0);
+    } else {
+      std::filesystem::create_symlink("/dev/null", dir.path() / "out" / "u");
+    }
+    testing::ProcessResult result =
+        runQuarrow({dir.path() / "a.asar", dir.path() / "out"});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(
+        result.err,
+        failureLine("copy_file: " + std::string(std::strerror(EINVAL)) +
+                    ": \"" + (dir.path() / "a.asar.unpacked" / "u").string() +
+                    "\", \"" + (dir.path() / "out" / "u").string() + "\""))
+        << (fifo ? "fifo" : "device");
+  }
 }
 
 TEST(PosixHazardTest, UnpackedCopyNeverLandsOnTheArchiveOrTruncatesItsSource) {

@@ -111,24 +111,6 @@ TEST(PosixHostileTest, TheArchiveIsNeverOverwrittenWhateverPathReachesIt) {
   }
 }
 
-TEST(PosixHostileTest, UnpackedCopyOntoADeviceIsTheCopysOwnFailure) {
-  TempDir dir;
-  testing::writeFile(dir.path() / "a.asar",
-                     makeArchive(R"({"files":{"u":{"unpacked":true}}})"));
-  fs::create_directory(dir.path() / "a.asar.unpacked");
-  testing::writeFile(dir.path() / "a.asar.unpacked" / "u", "content");
-  fs::create_directory(dir.path() / "out");
-  fs::create_symlink("/dev/null", dir.path() / "out" / "u");
-  testing::ProcessResult result =
-      runQuarrow({dir.path() / "a.asar", dir.path() / "out"});
-  EXPECT_EQ(result.exitCode, 1);
-  EXPECT_EQ(
-      result.err,
-      failureLine("copy_file: " + std::string(std::strerror(EINVAL)) + ": \"" +
-                  (dir.path() / "a.asar.unpacked" / "u").string() + "\", \"" +
-                  (dir.path() / "out" / "u").string() + "\""));
-}
-
 TEST(PosixHostileTest, FileSizeLimitsOnBothKindsOfFile) {
   TempDir dir;
   const std::string data(8192, 'd');
