@@ -15,7 +15,6 @@ the round-by-round ratio of the tool's wall time to GNU tar's.
 import argparse
 import json
 import os
-import shutil
 import statistics
 import subprocess
 import sys
@@ -102,15 +101,16 @@ def run_corpus(name, options):
     samples = {tool: [] for tool in TOOLS}
     ratios = {tool: [] for tool in TOOLS}
     cpu_ratios = {tool: [] for tool in TOOLS}
-    # Outputs stay until the corpus is done where the disk allows it. On
-    # ext4 without a journal, new inodes skip those freed in the last minute
-    # or so: removing one run's hundreds of thousands of files right before
-    # the next would make every tool pay for that scan, which no real
-    # extraction into a fresh directory does.
+    # Outputs of corpora with many files and little data stay until the
+    # corpus is done. On ext4 without a journal, new inodes skip those freed
+    # in the last minute or so: removing one run's hundreds of thousands of
+    # files right before the next would make every tool pay for that scan,
+    # which no extraction into a fresh directory does. Outputs with much
+    # data go at once: kept, they would fill the page cache, and every later
+    # run would pay for reclaiming it instead.
     runs = options.rounds * len(TOOLS)
-    space = shutil.disk_usage(options.data).free
-    keep = runs * info["bytes"] * 1.2 < space / 2 and runs * info["files"] < \
-        4000000
+    keep = runs * info["bytes"] <= (1 << 30) and \
+        runs * info["files"] <= 4000000
     for round_index in range(options.rounds):
         shift = round_index % len(TOOLS)
         order = TOOLS[shift:] + TOOLS[:shift]
