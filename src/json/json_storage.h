@@ -84,6 +84,9 @@ class JsonText {
   friend bool operator==(const JsonText& text, std::u16string_view units) {
     return text.view() == units;
   }
+  friend bool operator==(const JsonText& left, const JsonText& right) {
+    return left.view() == right.view();
+  }
 
  private:
   static constexpr std::uint32_t kOwned = std::uint32_t{1} << 31;
