@@ -151,7 +151,7 @@ void BM_DecodeAndParse(benchmark::State& state) {
       state.SkipWithError("header text did not decode");
       return;
     }
-    JsonValue root = parseJsonDocument(*text);
+    JsonValue root = parseJsonDocument(std::move(*text));
     benchmark::DoNotOptimize(root);
   }
   setBytes(state);
@@ -175,7 +175,11 @@ void BM_Parse(benchmark::State& state) {
     return;
   }
   for (auto _ : state) {
-    JsonValue root = parseJsonDocument(*text);
+    // The tree keeps the text it was read from, so each parse gets a copy.
+    state.PauseTiming();
+    std::u16string copy = *text;
+    state.ResumeTiming();
+    JsonValue root = parseJsonDocument(std::move(copy));
     benchmark::DoNotOptimize(root);
   }
   setBytes(state);

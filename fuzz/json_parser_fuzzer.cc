@@ -104,10 +104,10 @@ void write(const JsonValue& value, std::u16string_view source,
     break;
   case JsonKind::Object: {
     out.push_back(u'{');
-    const std::u16string* previous = nullptr;
+    const quarrow::JsonText* previous = nullptr;
     for (const auto& [key, member] : value.members) {
-      // std::u16string compares its units as unsigned 16-bit numbers.
-      require(previous == nullptr || *previous < key,
+      // char16_t units compare as unsigned 16-bit numbers.
+      require(previous == nullptr || previous->view() < key.view(),
               "members come in ascending code-unit order");
       if (previous != nullptr) {
         out.push_back(u',');

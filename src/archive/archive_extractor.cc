@@ -45,7 +45,7 @@ void ArchiveExtractor::run() {
   std::uint32_t frameSize = 0;
   {
     std::u16string text = readHeaderText(frameSize);
-    headerRoot_ = parseJsonDocument(text);
+    headerRoot_ = parseJsonDocument(std::move(text));
   }
   const JsonValue* rootTable = headerRoot_.findMember(u"files");
   if (rootTable == nullptr || rootTable->kind != JsonKind::Object) {

@@ -1,10 +1,16 @@
 #include "json/json_parser.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <map>
+#include <memory>
+#include <memory_resource>
+#include <numeric>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "text/utf.h"
 
@@ -51,10 +57,36 @@ int hexDigitValue(char16_t unit) {
   return -1;
 }
 
+// Up to this many members, a key out of order is compared with each of the
+// others; beyond it, a search tree finds equal keys.
+constexpr std::size_t kFewMembers = 16;
+
 // Units that end a run of ordinary string content.
 bool isStringSpecial(char16_t unit) {
   return unit == u'"' || unit == u'\\' || unit < 0x20;
 }
+
+// Cuts a stack of pending items back to its height at construction, however
+// the container that pushed them is left.
+template <typename T>
+class PendingScope {
+ public:
+  explicit PendingScope(std::vector<T>& pending)
+      : pending_(pending), first_(pending.size()) {}
+  PendingScope(const PendingScope&) = delete;
+  PendingScope& operator=(const PendingScope&) = delete;
+  ~PendingScope() {
+    pending_.erase(pending_.begin() + static_cast<std::ptrdiff_t>(first_),
+                   pending_.end());
+  }
+
+  T* first() { return pending_.data() + first_; }
+  std::size_t count() const { return pending_.size() - first_; }
+
+ private:
+  std::vector<T>& pending_;
+  const std::size_t first_;
+};
 
 }  // namespace
 
@@ -126,12 +158,23 @@ JsonValue JsonParser::parseObject(std::uint32_t depth) {
     ++position_;
     return object;
   }
+  PendingScope<JsonMember> members(pendingMembers_);
+  // Keys that arrive in ascending order are unique if each exceeds the one
+  // before. Once one has come out of order (an entry's "size" before its
+  // "offset", say), a new key is compared with all before it: one by one
+  // while there are few, and through a search tree of them all after that,
+  // so that no object costs quadratic time. The members are sorted once, at
+  // the end.
+  bool ascending = true;
+  // Nodes of the search tree come from one arena, released with it.
+  std::optional<std::pmr::monotonic_buffer_resource> arena;
+  std::optional<std::pmr::map<std::u16string_view, std::uint32_t>> seen;
   while (true) {
     skipWhitespace();
     if (!at(u'"')) {
       fail(kExpectedObjectKey);
     }
-    std::u16string key = parseString();
+    JsonText key = parseString();
     skipWhitespace();
     if (!at(u':')) {
       fail(kExpectedColon);
@@ -139,19 +182,69 @@ JsonValue JsonParser::parseObject(std::uint32_t depth) {
     ++position_;
     JsonValue value = parseValue(depth);
     // The offset of a duplicate is just past its value, before whitespace.
-    if (!object.insertMember(std::move(key), std::move(value)).second) {
-      fail(kDuplicateObjectKey);
+    const JsonMember* const first = members.first();
+    const std::size_t count = members.count();
+    if (ascending && count != 0 &&
+        !(first[count - 1].first.view() < key.view())) {
+      ascending = false;
     }
+    if (seen) {
+      if (!seen->emplace(key.view(), static_cast<std::uint32_t>(count))
+               .second) {
+        fail(kDuplicateObjectKey);
+      }
+    } else if (!ascending && count < kFewMembers) {
+      for (std::size_t i = 0; i < count; ++i) {
+        if (first[i].first == key) {
+          fail(kDuplicateObjectKey);
+        }
+      }
+    } else if (!ascending) {
+      // Key units never move (they are not stored inline), so these views
+      // stay valid while the pending members are moved around.
+      arena.emplace();
+      seen.emplace(&*arena);
+      for (std::size_t i = 0; i < count; ++i) {
+        seen->emplace(first[i].first.view(), static_cast<std::uint32_t>(i));
+      }
+      if (!seen->emplace(key.view(), static_cast<std::uint32_t>(count))
+               .second) {
+        fail(kDuplicateObjectKey);
+      }
+    }
+    pendingMembers_.push_back(JsonMember{std::move(key), std::move(value)});
     skipWhitespace();
     if (at(u'}')) {
       ++position_;
-      return object;
+      break;
     }
     if (!at(u',')) {
       fail(kExpectedComma);
     }
     ++position_;
   }
+  if (ascending) {
+    object.members.assign(members.first(), members.count());
+    return object;
+  }
+  // Sorting places, not members, moves each member only once. The search
+  // tree, where there is one, has them in order already.
+  order_.clear();
+  if (seen) {
+    for (const auto& [key, place] : *seen) {
+      order_.push_back(place);
+    }
+  } else {
+    const JsonMember* const first = members.first();
+    order_.resize(members.count());
+    std::iota(order_.begin(), order_.end(), std::uint32_t{0});
+    std::sort(order_.begin(), order_.end(),
+              [first](std::uint32_t left, std::uint32_t right) {
+                return first[left].first.view() < first[right].first.view();
+              });
+  }
+  object.members.assign(members.first(), members.count(), order_.data());
+  return object;
 }
 
 JsonValue JsonParser::parseArray(std::uint32_t depth) {
@@ -162,21 +255,24 @@ JsonValue JsonParser::parseArray(std::uint32_t depth) {
     ++position_;
     return array;
   }
+  PendingScope<JsonValue> elements(pendingElements_);
   while (true) {
-    array.appendElement(parseValue(depth));
+    pendingElements_.push_back(parseValue(depth));
     skipWhitespace();
     if (at(u']')) {
       ++position_;
-      return array;
+      break;
     }
     if (!at(u',')) {
       fail(kExpectedComma);
     }
     ++position_;
   }
+  array.elements.assign(elements.first(), elements.count());
+  return array;
 }
 
-std::u16string JsonParser::parseString() {
+JsonText JsonParser::parseString() {
   if (atEnd()) {
     fail(kExpectedString);
   }
@@ -185,7 +281,18 @@ std::u16string JsonParser::parseString() {
   }
   const char16_t* const data = source_.data();
   const std::uint64_t size = source_.size();
-  std::u16string result;
+  const std::uint64_t start = position_;
+  // Until the first escape the units are the source's own and need no copy.
+  while (position_ < size && !isStringSpecial(data[position_])) {
+    ++position_;
+  }
+  if (position_ < size && data[position_] == u'"') {
+    JsonText text = textFrom(start);
+    ++position_;
+    return text;
+  }
+  std::u16string& result = decoded_;
+  result.assign(data + start, static_cast<std::size_t>(position_ - start));
   while (true) {
     // Ordinary units are appended a run at a time; only the unit that ends
     // the run needs a closer look.
@@ -200,7 +307,7 @@ std::u16string JsonParser::parseString() {
     }
     const char16_t unit = data[position_++];
     if (unit == u'"') {
-      return result;
+      return JsonText(result);
     }
     if (unit != u'\\') {
       fail(kControlCharacter);
@@ -296,8 +403,14 @@ JsonValue JsonParser::parseNumber() {
     skipDigits();
   }
   JsonValue number(JsonKind::Number);
-  number.text.assign(source_.data() + start, source_.data() + position_);
+  number.text = textFrom(start);
   return number;
+}
+
+JsonText JsonParser::textFrom(std::uint64_t start) const {
+  std::u16string_view units(source_.data() + start,
+                            static_cast<std::size_t>(position_ - start));
+  return borrowTexts_ ? JsonText::borrow(units) : JsonText(units);
 }
 
 void JsonParser::skipDigits() {
@@ -319,12 +432,22 @@ void JsonParser::parseLiteral(std::u16string_view literal) {
   }
 }
 
-JsonValue parseJsonDocument(const std::u16string& text) {
-  JsonParser parser(text);
+JsonValue parseJsonDocument(std::u16string text) {
+  auto document = std::make_unique<std::u16string>(std::move(text));
+  JsonParser parser(*document, true);
   JsonValue root = parser.parseValue(0);
   parser.skipWhitespace();
-  if (parser.position() != text.size()) {
+  if (parser.position() != document->size()) {
     parser.fail(kTrailingData);
+  }
+  // The tree's texts point into the document, so the root's block keeps it.
+  // A root without one copies its own text and lets the document go.
+  if (root.kind == JsonKind::Object) {
+    root.members.keepAlive(std::move(document));
+  } else if (root.kind == JsonKind::Array) {
+    root.elements.keepAlive(std::move(document));
+  } else {
+    root.text = root.text.view();
   }
   return root;
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "json/json_value.h"
 
@@ -17,8 +18,11 @@ inline constexpr std::uint32_t kMaxJsonDepth = 1024;
 // UTF-16 code units.
 class JsonParser {
  public:
-  // `source` must outlive the parser.
-  explicit JsonParser(const std::u16string& source) : source_(source) {}
+  // `source` must outlive the parser. With `borrowTexts`, keys and texts that
+  // need no decoding point into `source` instead of being copied, and
+  // `source` must then outlive the values as well.
+  explicit JsonParser(const std::u16string& source, bool borrowTexts = false)
+      : source_(source), borrowTexts_(borrowTexts) {}
 
   JsonParser(const JsonParser&) = delete;
   JsonParser& operator=(const JsonParser&) = delete;
@@ -35,7 +39,7 @@ class JsonParser {
 
   // Reads a string from its opening quotation mark through its closing one
   // and returns the decoded units. Used for values and member keys alike.
-  std::u16string parseString();
+  JsonText parseString();
   // Skips whitespace, then reads one number; its text is kept as written.
   JsonValue parseNumber();
 
@@ -46,6 +50,8 @@ class JsonParser {
   JsonValue parseArray(std::uint32_t depth);
   // Reads the four hexadecimal digits after "\u" as one code unit.
   char16_t parseUnicodeEscape();
+  // The units from `start` to the current position, borrowed or copied.
+  JsonText textFrom(std::uint64_t start) const;
   // Matches `literal` unit by unit from the current position.
   void parseLiteral(std::u16string_view literal);
   void skipDigits();
@@ -54,12 +60,24 @@ class JsonParser {
   bool at(char16_t unit) const;
 
   const std::u16string& source_;
+  const bool borrowTexts_;
   std::uint64_t position_ = 0;
+  // Members and elements of the containers being read, innermost last; each
+  // container takes its own into a block of exactly their number when it
+  // closes, so no block carries unused capacity.
+  std::vector<JsonMember> pendingMembers_;
+  std::vector<JsonValue> pendingElements_;
+  // The sorted places of an object's members that came out of order.
+  std::vector<std::uint32_t> order_;
+  // The decoded units of a string that holds escapes.
+  std::u16string decoded_;
 };
 
 // Parses a whole document: one value of any kind with only whitespace around
-// it. Anything else after the value fails with "Trailing JSON data".
-JsonValue parseJsonDocument(const std::u16string& text);
+// it. Anything else after the value fails with "Trailing JSON data". The
+// returned tree keeps `text` and points into it rather than copying keys and
+// texts out of it.
+JsonValue parseJsonDocument(std::u16string text);
 
 // Strict UTF-16 to UTF-8; throws std::runtime_error "Invalid Unicode in JSON"
 // on an unpaired surrogate.

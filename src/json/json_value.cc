@@ -1,18 +1,29 @@
 #include "json/json_value.h"
 
+#include <algorithm>
+#include <cstddef>
+
 namespace quarrow {
+
+const JsonMember* JsonMembers::lowerBound(std::u16string_view key) const {
+  return std::lower_bound(
+      begin(), end(), key,
+      [](const JsonMember& member, std::u16string_view wanted) {
+        return member.first.view() < wanted;
+      });
+}
+
+const JsonMember* JsonMembers::find(std::u16string_view key) const {
+  const JsonMember* place = lowerBound(key);
+  return place != end() && place->first == key ? place : end();
+}
 
 JsonValue::JsonValue(JsonValue&& other) noexcept
     : kind(other.kind),
       boolean(other.boolean),
       text(std::move(other.text)),
       members(std::move(other.members)),
-      elements(std::move(other.elements)) {
-  // Moved-from standard containers are only "valid"; this type promises empty.
-  other.text.clear();
-  other.members.clear();
-  other.elements.clear();
-}
+      elements(std::move(other.elements)) {}
 
 JsonValue& JsonValue::operator=(JsonValue&& other) noexcept {
   if (this != &other) {
@@ -28,25 +39,32 @@ JsonValue& JsonValue::operator=(JsonValue&& other) noexcept {
   return *this;
 }
 
+// Out of line: destroying the members needs JsonMember complete.
+JsonValue::~JsonValue() = default;
+
 const JsonValue* JsonValue::findMember(std::u16string_view key) const {
   if (kind != JsonKind::Object) {
     return nullptr;
   }
-  auto found = members.find(key);
+  const JsonMember* found = members.find(key);
   return found == members.end() ? nullptr : &found->second;
 }
 
 std::pair<JsonValue::Members::iterator, bool> JsonValue::insertMember(
     std::u16string&& key, JsonValue&& value) {
-  auto place = members.lower_bound(key);
+  const JsonMember* place = members.lowerBound(key);
   if (place != members.end() && place->first == key) {
     return {place, false};
   }
-  return {members.emplace_hint(place, std::move(key), std::move(value)), true};
+  const auto index = static_cast<std::size_t>(place - members.begin());
+  JsonMember& inserted =
+      members.insert(index, JsonMember{JsonText(key), std::move(value)});
+  key.clear();
+  return {&inserted, true};
 }
 
 void JsonValue::appendElement(JsonValue&& value) {
-  elements.push_back(std::move(value));
+  elements.insert(elements.size(), std::move(value));
 }
 
 }  // namespace quarrow

@@ -2,12 +2,11 @@
 #define QUARROW_JSON_JSON_VALUE_H_
 
 #include <cstdint>
-#include <functional>
-#include <map>
 #include <string>
 #include <string_view>
 #include <utility>
-#include <vector>
+
+#include "json/json_storage.h"
 
 namespace quarrow {
 
@@ -21,14 +20,29 @@ enum class JsonKind : std::int32_t {
   Array = 5,
 };
 
+class JsonValue;
+
+// A key and the value stored under it; `first` and `second`, as in a map.
+struct JsonMember;
+
+// Object members, unique and in ascending order of their keys' code units.
+class JsonMembers : public JsonBuffer<JsonMember> {
+ public:
+  // The member whose key has exactly the units of `key`, or end().
+  const JsonMember* find(std::u16string_view key) const;
+  // The first member whose key is not less than `key`, or end().
+  const JsonMember* lowerBound(std::u16string_view key) const;
+};
+
+using JsonElements = JsonBuffer<JsonValue>;
+
 // One node of a parsed JSON document and everything below it. A Number keeps
 // its source text; a String its decoded UTF-16 text. Object members are kept
 // unique and in ascending order of their keys' UTF-16 code units.
 class JsonValue {
  public:
-  // std::u16string's less-than compares code units as unsigned 16-bit values.
-  using Members = std::map<std::u16string, JsonValue, std::less<>>;
-  using Elements = std::vector<JsonValue>;
+  using Members = JsonMembers;
+  using Elements = JsonElements;
 
   JsonValue() = default;
   explicit JsonValue(JsonKind valueKind) : kind(valueKind) {}
@@ -39,7 +53,7 @@ class JsonValue {
   JsonValue& operator=(JsonValue&& other) noexcept;
   JsonValue(const JsonValue&) = delete;
   JsonValue& operator=(const JsonValue&) = delete;
-  ~JsonValue() = default;
+  ~JsonValue();
 
   // The member stored under exactly `key`, or nullptr. Always nullptr for a
   // value that is not an Object.
@@ -47,6 +61,8 @@ class JsonValue {
 
   // Moves key and value in when no equal key is present (flag true). When one
   // is, nothing changes and key and value stay with the caller (flag false).
+  // The parser builds whole objects at once instead; this is for building a
+  // value piece by piece.
   std::pair<Members::iterator, bool> insertMember(std::u16string&& key,
                                                   JsonValue&& value);
 
@@ -54,10 +70,18 @@ class JsonValue {
 
   JsonKind kind = JsonKind::Null;
   bool boolean = false;
-  std::u16string text;
+  JsonText text;
   Members members;
   Elements elements;
 };
+
+struct JsonMember {
+  JsonText first;
+  JsonValue second;
+};
+
+// A header holds hundreds of thousands of values; their size is its memory.
+static_assert(sizeof(JsonValue) <= 36 && sizeof(JsonMember) <= 48);
 
 }  // namespace quarrow
 

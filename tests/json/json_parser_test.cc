@@ -1,5 +1,6 @@
 #include "json/json_parser.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <stdexcept>
 #include <string>
@@ -34,7 +35,7 @@ std::string describe(const JsonValue& value) {
     ADD_FAILURE() << "elements on a value of kind "
                   << static_cast<int>(value.kind);
   }
-  auto quote = [](const std::u16string& text) {
+  auto quote = [](std::u16string_view text) {
     std::string out = "\"";
     for (char16_t unit : text) {
       if (unit >= 0x20 && unit < 0x7F && unit != u'"' && unit != u'\\') {
@@ -287,7 +288,113 @@ TEST(JsonParserTest, DuplicateKeysAreRefusedAfterTheirValue) {
       {u"[{\"x\":{\"a\":1,\"a\":null}}]", "Duplicate object key at offset 21"},
       // The value is read before the key is checked, so its own error wins.
       {u"{\"a\":1,\"a\":tru}", "Invalid literal at offset 15"},
+      // Once a key has come out of order, later keys in order are checked
+      // against all the keys before them, not only against the last one.
+      {u"{\"b\":1,\"a\":2,\"c\":3,\"c\":4}",
+       "Duplicate object key at offset 24"},
+      {u"{\"a\":1,\"c\":2,\"b\":3,\"d\":4,\"a\":5}",
+       "Duplicate object key at offset 30"},
   });
+}
+
+// An object whose keys come in falling order, every third key written with
+// an escape, and every value an object of its own: the members of the outer
+// object wait while the inner ones are read.
+std::u16string shuffledObject(int count) {
+  std::u16string text = u"{";
+  for (int i = count - 1; i >= 0; --i) {
+    const std::string digits = std::to_string(i);
+    text += i % 3 == 0 ? u"\"\\u006B" : u"\"k";
+    text += std::u16string(digits.begin(), digits.end());
+    text += u"\":{\"n\":" + std::u16string(digits.begin(), digits.end()) +
+            u",\"m\":[1]},";
+  }
+  text.back() = u'}';
+  return text;
+}
+
+TEST(JsonParserTest, ManyKeysOutOfOrder) {
+  const int count = 3000;
+  const JsonValue object = parseJsonDocument(shuffledObject(count));
+  ASSERT_EQ(object.members.size(), static_cast<std::size_t>(count));
+  std::vector<std::u16string> keys;
+  for (const auto& [key, member] : object.members) {
+    keys.emplace_back(key);
+  }
+  EXPECT_TRUE(std::is_sorted(keys.begin(), keys.end()));
+  for (int i = 0; i < count; i += 7) {
+    const std::string digits = std::to_string(i);
+    const JsonValue* member =
+        object.findMember(u"k" + std::u16string(digits.begin(), digits.end()));
+    ASSERT_NE(member, nullptr) << i;
+    ASSERT_NE(member->findMember(u"n"), nullptr) << i;
+    EXPECT_EQ(member->findMember(u"n")->text,
+              std::u16string(digits.begin(), digits.end()));
+  }
+
+  // A key repeated at the end, in order with the key before it, that first
+  // came long before.
+  std::u16string repeated = shuffledObject(count);
+  repeated.back() = u',';
+  repeated += u"\"k2999\":0}";
+  expectFailures({{repeated, "Duplicate object key at offset " +
+                                 std::to_string(repeated.size() - 1)}});
+}
+
+TEST(JsonParserTest, RepeatedKeysAreFoundInObjectsOfAnySize) {
+  // Few keys are compared one by one, many through a search tree; either
+  // way a repeat is found wherever its first use was, whether the keys came
+  // in order or not.
+  for (int count : {2, 15, 16, 17, 100}) {
+    for (bool falling : {false, true}) {
+      for (int repeat : {0, count / 2, count - 1}) {
+        auto key = [](int i) {
+          const std::string digits = std::to_string(1000 + i);
+          return u"\"k" + std::u16string(digits.begin(), digits.end()) + u"\"";
+        };
+        std::u16string text = u"{";
+        for (int i = 0; i < count; ++i) {
+          text += key(falling ? count - 1 - i : i) + u":0,";
+        }
+        SCOPED_TRACE(show(text));
+        EXPECT_EQ(parseJsonDocument(text.substr(0, text.size() - 1) + u"}")
+                      .members.size(),
+                  static_cast<std::size_t>(count));
+        text += key(repeat) + u":[]";
+        expectFailures({{text + u"}", "Duplicate object key at offset " +
+                                          std::to_string(text.size())}});
+      }
+    }
+  }
+}
+
+TEST(JsonParserTest, TreesOutliveTheTextTheyWereReadFrom) {
+  // The tree points into the text it was read from; the caller's copy of the
+  // text and the parse's own locals may all be gone while the tree is read.
+  // Under the address checker a stale view would be reported here.
+  JsonValue root;
+  {
+    std::u16string text =
+        u"{\"files\":{\"b\":{\"size\":12,\"offset\":\"3\"},"
+        u"\"a\\u0041\":[\"x\",-1.5e3]}}";
+    root = parseJsonDocument(text);
+    text.assign(text.size(), u'#');
+  }
+  EXPECT_EQ(describe(root),
+            "{\"files\":{\"aA\":[\"x\",-1.5e3],"
+            "\"b\":{\"offset\":\"3\",\"size\":12}}}");
+  JsonValue moved(std::move(root));
+  EXPECT_EQ(
+      moved.findMember(u"files")->findMember(u"b")->findMember(u"size")->text,
+      u"12");
+
+  // A root with no block to keep the text copies its own.
+  const JsonValue string = parseJsonDocument(u" \"a string root\" ");
+  EXPECT_EQ(string.text, u"a string root");
+  const JsonValue number = parseJsonDocument(u"-0.25");
+  EXPECT_EQ(number.text, u"-0.25");
+  const JsonValue empty = parseJsonDocument(u"{}");
+  EXPECT_TRUE(empty.members.empty());
 }
 
 TEST(JsonParserTest, FailureMessagesAndOffsets) {

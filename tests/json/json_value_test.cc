@@ -44,7 +44,7 @@ JsonValue makeObject(const std::vector<std::u16string>& keys) {
 std::vector<std::u16string> keysOf(const JsonValue& object) {
   std::vector<std::u16string> keys;
   for (const auto& member : object.members) {
-    keys.push_back(member.first);
+    keys.emplace_back(member.first);
   }
   return keys;
 }
@@ -252,23 +252,32 @@ TEST(JsonValueTest, SelfMoveAssignmentChangesNothing) {
   EXPECT_EQ(value.elements.size(), 1u);
 }
 
-TEST(JsonValueTest, MoveAssignmentFromOwnDescendant) {
-  // The source lives inside the target's old content; releasing that content
-  // first would read freed memory.
-  JsonValue root(JsonKind::Object);
-  root.insertMember(u"child", makeFullValue());
-  root = std::move(root.members.begin()->second);
-  EXPECT_EQ(root.kind, JsonKind::Boolean);
-  EXPECT_EQ(root.text, u"a text long enough to be allocated on the heap");
-  ASSERT_NE(storedMember(root, u"member"), nullptr);
-  EXPECT_EQ(storedMember(root, u"child"), nullptr);
+TEST(JsonValueTest, TreesHandOutOnlyConstValues) {
+  // A value moved out of a parsed tree could outlive the document text that
+  // its own texts point into, so no value inside a tree can be moved from.
+  JsonValue value;
+  static_assert(
+      std::is_same_v<decltype(*value.members.begin()), const JsonMember&>);
+  static_assert(
+      std::is_same_v<decltype(*value.elements.begin()), const JsonValue&>);
+  static_assert(std::is_same_v<decltype(value.elements[0]), const JsonValue&>);
+}
 
-  JsonValue array(JsonKind::Array);
-  array.appendElement(makeFullValue());
-  array = std::move(array.elements[0]);
-  EXPECT_EQ(array.kind, JsonKind::Boolean);
-  ASSERT_EQ(array.elements.size(), 1u);
-  EXPECT_EQ(array.elements[0].text, u"7");
+TEST(JsonValueTest, InsertionKeepsOrderWhileTheBlockGrows) {
+  // Keys in falling order land in front of all the others each time, so
+  // every insertion shifts the whole block and many of them regrow it.
+  JsonValue object(JsonKind::Object);
+  std::vector<std::u16string> expected;
+  for (int i = 99; i >= 0; --i) {
+    std::u16string key = u"key ";
+    key += static_cast<char16_t>(u'0' + i / 10);
+    key += static_cast<char16_t>(u'0' + i % 10);
+    expected.insert(expected.begin(), key);
+    ASSERT_TRUE(object.insertMember(std::move(key), makeString(u"v")).second);
+  }
+  EXPECT_EQ(keysOf(object), expected);
+  ASSERT_NE(object.findMember(u"key 42"), nullptr);
+  EXPECT_EQ(object.findMember(u"key 42")->text, u"v");
 }
 
 }  // namespace
