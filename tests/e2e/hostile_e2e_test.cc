@@ -21,17 +21,13 @@ namespace quarrow {
 namespace {
 
 using testing::ArchiveBytes;
+using testing::failureLine;
+using testing::kFailed;
+using testing::kSuccess;
 using testing::makeArchive;
 using testing::runQuarrow;
 using testing::TempDir;
 using testing::Tree;
-
-constexpr char kSuccess[] = "ASAR extraction completed successfully.\n";
-constexpr char kFailed[] = "ASAR extraction failed: ";
-
-std::string failureLine(const std::string& message) {
-  return kFailed + message + "\n";
-}
 
 // Extracts `archive` from `dir`/a.asar into `dir`/out.
 testing::ProcessResult extract(const TempDir& dir, const std::string& archive) {

@@ -15,14 +15,14 @@
 namespace quarrow {
 namespace {
 
+using testing::kFailed;
+using testing::kSuccess;
 using testing::makeArchive;
 using testing::runQuarrow;
 using testing::TempDir;
 
 constexpr char kUsage[] =
     "Usage: quarrow.exe <archive.asar> <output-directory>\n";
-constexpr char kSuccess[] = "ASAR extraction completed successfully.\n";
-constexpr char kFailed[] = "ASAR extraction failed: ";
 
 TEST(QuarrowProcessTest, WrongArgumentCountsPrintUsageOnly) {
   TempDir dir;

@@ -27,6 +27,15 @@ struct ProcessOptions {
 ProcessResult runQuarrow(const std::vector<std::filesystem::path>& arguments,
                          const ProcessOptions& options = {});
 
+// The line quarrow prints on success, and the start of its failure line.
+inline constexpr char kSuccess[] = "ASAR extraction completed successfully.\n";
+inline constexpr char kFailed[] = "ASAR extraction failed: ";
+
+// The whole failure line for `message`.
+inline std::string failureLine(const std::string& message) {
+  return kFailed + message + "\n";
+}
+
 // The built quarrow executable.
 std::filesystem::path quarrowExecutable();
 

@@ -16,15 +16,11 @@
 namespace quarrow {
 namespace {
 
+using testing::failureLine;
+using testing::kFailed;
 using testing::makeArchive;
 using testing::runQuarrow;
 using testing::TempDir;
-
-constexpr char kFailed[] = "ASAR extraction failed: ";
-
-std::string failureLine(const std::string& message) {
-  return kFailed + message + "\n";
-}
 
 TEST(PosixHazardTest, DataAreaFileOntoAFifoOrDeviceFailsWithoutBlocking) {
   TempDir dir;

@@ -21,16 +21,12 @@ namespace quarrow {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::failureLine;
+using testing::kFailed;
+using testing::kSuccess;
 using testing::makeArchive;
 using testing::runQuarrow;
 using testing::TempDir;
-
-constexpr char kSuccess[] = "ASAR extraction completed successfully.\n";
-constexpr char kFailed[] = "ASAR extraction failed: ";
-
-std::string failureLine(const std::string& message) {
-  return kFailed + message + "\n";
-}
 
 TEST(PosixHostileTest, TheDeepestTreeTheReaderAcceptsIsExtracted) {
   // 511 directory levels put the deepest entry at depth 1022 and the

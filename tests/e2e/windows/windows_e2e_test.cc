@@ -19,12 +19,11 @@
 namespace quarrow {
 namespace {
 
+using testing::kFailed;
+using testing::kSuccess;
 using testing::makeArchive;
 using testing::runQuarrow;
 using testing::TempDir;
-
-constexpr char kSuccess[] = "ASAR extraction completed successfully.\n";
-constexpr char kFailed[] = "ASAR extraction failed: ";
 
 TEST(WindowsProcessTest, WideArgumentsReachTheProgramIntact) {
   TempDir dir;
