@@ -135,7 +135,7 @@ class JsonBuffer {
   void assign(T* first, std::size_t count,
               const std::uint32_t* order = nullptr);
   // Makes the buffer own `document` until it is released; the items may point
-  // into it.
+  // into it. At most once per buffer.
   void keepAlive(std::unique_ptr<std::u16string> document);
 
  private:
@@ -173,8 +173,8 @@ class JsonBuffer {
     return document;
   }
   static Block* allocate(std::size_t capacity, std::u16string* document);
-  // Moves the items over into a block of `capacity`, with the document.
-  void reallocate(std::size_t capacity);
+  // Moves the items over into a block of `capacity` that keeps `document`.
+  void reallocate(std::size_t capacity, std::u16string* document);
   void release();
 
   PackedPointer<Block> block_;
@@ -200,17 +200,17 @@ typename JsonBuffer<T>::Block* JsonBuffer<T>::allocate(
 }
 
 template <typename T>
-void JsonBuffer<T>::reallocate(std::size_t capacity) {
+void JsonBuffer<T>::reallocate(std::size_t capacity, std::u16string* document) {
   Block* old = block_.get();
   JsonBuffer moved;
-  moved.block_.set(allocate(capacity, documentOf(old)));
+  moved.block_.set(allocate(capacity, document));
   Block* block = moved.block_.get();
   T* target = items(block);
   for (std::size_t i = 0; i < size(); ++i) {
     new (target + i) T(std::move(items(old)[i]));
     ++block->size;
   }
-  if (old != nullptr) {
+  if (old != nullptr && documentOf(old) == document) {
     // The document went over with the items.
     old->capacityAndDocument &= ~kKeepsDocument;
   }
@@ -237,7 +237,7 @@ T& JsonBuffer<T>::insert(std::size_t index, T&& item) {
   const std::size_t count = size();
   if (block_.get() == nullptr || count == block_.get()->capacity()) {
     // Geometric growth keeps appending amortised constant.
-    reallocate(count < 2 ? 2 : 2 * count);
+    reallocate(count < 2 ? 2 : 2 * count, documentOf(block_.get()));
   }
   T* all = items(block_.get());
   if (index == count) {
@@ -271,17 +271,8 @@ void JsonBuffer<T>::assign(T* first, std::size_t count,
 
 template <typename T>
 void JsonBuffer<T>::keepAlive(std::unique_ptr<std::u16string> document) {
-  JsonBuffer kept;
-  kept.block_.set(allocate(size(), document.get()));
+  reallocate(size(), document.get());
   document.release();
-  std::swap(block_, kept.block_);
-  // The items go over from the old block, which `kept` now releases.
-  Block* block = block_.get();
-  Block* old = kept.block_.get();
-  for (std::size_t i = 0; old != nullptr && i < old->size; ++i) {
-    new (items(block) + i) T(std::move(items(old)[i]));
-    ++block->size;
-  }
 }
 
 }  // namespace quarrow
