@@ -14,6 +14,15 @@ const JsonMember* JsonMembers::lowerBound(std::u16string_view key) const {
 }
 
 const JsonMember* JsonMembers::find(std::u16string_view key) const {
+  // An entry has a handful of members, looked up by fixed keys of differing
+  // lengths: a scan mostly rejects on the length alone, which beats the
+  // ordered comparisons of a search.
+  constexpr std::size_t kScanLimit = 8;
+  if (size() <= kScanLimit) {
+    return std::find_if(begin(), end(), [key](const JsonMember& member) {
+      return member.first == key;
+    });
+  }
   const JsonMember* place = lowerBound(key);
   return place != end() && place->first == key ? place : end();
 }

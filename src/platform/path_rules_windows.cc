@@ -72,7 +72,10 @@ std::size_t rootLength(std::u16string_view path) {
 }
 
 std::u16string appendPath(std::u16string_view left, std::u16string_view right) {
-  std::u16string result(left);
+  std::u16string result;
+  // One allocation: the walk joins a path for every entry.
+  result.reserve(left.size() + 1 + right.size());
+  result.append(left);
   if (!left.empty() && !isSeparator(left.back()) && !isDriveDesignator(left)) {
     result.push_back(u'\\');
   }

@@ -245,9 +245,19 @@ std::u16string decodeUtf8Escaped(std::string_view bytes) {
 }
 
 std::string encodeUtf8Escaped(std::u16string_view text) {
+  // Paths are mostly ASCII: those units are copied in one pass, without the
+  // per-unit growth checks of the general loop.
+  std::size_t ascii = 0;
+  while (ascii < text.size() && text[ascii] < 0x80) {
+    ++ascii;
+  }
   std::string bytes;
   bytes.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
+  bytes.resize(ascii);
+  for (std::size_t i = 0; i < ascii; ++i) {
+    bytes[i] = static_cast<char>(text[i]);
+  }
+  for (std::size_t i = ascii; i < text.size(); ++i) {
     char16_t unit = text[i];
     if (isHighSurrogate(unit) && i + 1 < text.size() &&
         isLowSurrogate(text[i + 1])) {

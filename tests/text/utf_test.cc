@@ -288,6 +288,9 @@ TEST(Utf8EscapedTest, EscapesEachByteOutsideAWellFormedSequence) {
       {"\xE2\xC3\xA9", u"\xDCE2\u00E9"},
       // The escape form of a byte, written as UTF-8, is itself escaped.
       {"\xED\xB2\x80", u"\xDCED\xDCB2\xDC80"},
+      // ASCII before and after: the run of ASCII ends at the first other unit.
+      {"dir/\xFF", u"dir/\xDCFF"},
+      {"a/b\xC3\xA9/c", u"a/b\u00E9/c"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(decodeUtf8Escaped(c.bytes), c.text) << hex(c.bytes);
