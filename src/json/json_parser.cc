@@ -188,18 +188,7 @@ JsonValue JsonParser::parseObject(std::uint32_t depth) {
         !(first[count - 1].first.view() < key.view())) {
       ascending = false;
     }
-    if (seen) {
-      if (!seen->emplace(key.view(), static_cast<std::uint32_t>(count))
-               .second) {
-        fail(kDuplicateObjectKey);
-      }
-    } else if (!ascending && count < kFewMembers) {
-      for (std::size_t i = 0; i < count; ++i) {
-        if (first[i].first == key) {
-          fail(kDuplicateObjectKey);
-        }
-      }
-    } else if (!ascending) {
+    if (!ascending && !seen && count >= kFewMembers) {
       // Key units never move (they are not stored inline), so these views
       // stay valid while the pending members are moved around.
       arena.emplace();
@@ -207,9 +196,17 @@ JsonValue JsonParser::parseObject(std::uint32_t depth) {
       for (std::size_t i = 0; i < count; ++i) {
         seen->emplace(first[i].first.view(), static_cast<std::uint32_t>(i));
       }
+    }
+    if (seen) {
       if (!seen->emplace(key.view(), static_cast<std::uint32_t>(count))
                .second) {
         fail(kDuplicateObjectKey);
+      }
+    } else if (!ascending) {
+      for (std::size_t i = 0; i < count; ++i) {
+        if (first[i].first == key) {
+          fail(kDuplicateObjectKey);
+        }
       }
     }
     pendingMembers_.push_back(JsonMember{std::move(key), std::move(value)});
