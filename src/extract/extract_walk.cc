@@ -156,14 +156,20 @@ void ArchiveExtractor::extractFile(const JsonValue& entry,
   // The source is looked up under the path being written, which for a link
   // is the link's own path.
   std::u16string source = path::appendPath(unpackedDirectory_, relativePath);
-  // A copy must never land on the archive, whatever path reaches it.
+  // A copy must never land on the archive, whatever path reaches it. The
+  // copy judges the target it opens once more.
   if (std::optional<platform::FileIdentity> target =
           platform::identityOf(outputPath);
       target && *target == archive_.identity()) {
     throw std::runtime_error(kCannotCreate);
   }
-  if (platform::ErrorCode code = copy_file(source, outputPath); code != 0) {
-    throw filesystem_error("copy_file", code, source, outputPath);
+  platform::CopyResult copied =
+      copy_file(source, outputPath, archive_.identity());
+  if (copied.targetIsProtected) {
+    throw std::runtime_error(kCannotCreate);
+  }
+  if (copied.code != 0) {
+    throw filesystem_error("copy_file", copied.code, source, outputPath);
   }
 }
 

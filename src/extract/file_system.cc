@@ -54,9 +54,10 @@ platform::ErrorCode create_directories(const std::u16string& path) {
   return platform::createDirectories(path);
 }
 
-platform::ErrorCode copy_file(const std::u16string& source,
-                              const std::u16string& target) {
-  return platform::copyFile(source, target);
+platform::CopyResult copy_file(const std::u16string& source,
+                               const std::u16string& target,
+                               const platform::FileIdentity& protectedFile) {
+  return platform::copyFile(source, target, protectedFile);
 }
 
 }  // namespace quarrow

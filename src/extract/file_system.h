@@ -36,10 +36,12 @@ std::u16string absolute(const std::u16string& path);
 // there. Throws filesystem_error "status" on any other error.
 bool isDirectory(const std::u16string& path);
 
-// Report their outcome as a code, 0 on success; the caller throws.
+// Report their outcome, 0 on success; the caller throws.
 platform::ErrorCode create_directories(const std::u16string& path);
-platform::ErrorCode copy_file(const std::u16string& source,
-                              const std::u16string& target);
+// Never writes `protectedFile`; says so in its result instead.
+platform::CopyResult copy_file(const std::u16string& source,
+                               const std::u16string& target,
+                               const platform::FileIdentity& protectedFile);
 
 }  // namespace quarrow
 
