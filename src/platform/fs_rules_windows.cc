@@ -6,6 +6,8 @@ namespace quarrow::platform::windows {
 namespace {
 
 constexpr char kUnknownError[] = "unknown error";
+// The root name of a device path: "\\?", "\\." or "\??".
+constexpr std::size_t kDevicePrefixNameLength = 3;
 
 bool isDriveLetter(char16_t c) {
   return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z');
@@ -71,6 +73,25 @@ ErrorCode DirectoryStepCodes::result() const {
     return 0;
   }
   return lastFound_ != 0 ? lastFound_ : last_;
+}
+
+std::u16string win32FilePath(std::u16string_view path,
+                             std::u16string_view fullPath) {
+  if (path.size() < kExtendedFormLength) {
+    return std::u16string(path);
+  }
+  // "\\?\", "\\.\" and "\??\" paths are device paths, in their final form.
+  if (path::windows::rootNameLength(fullPath) == kDevicePrefixNameLength &&
+      (fullPath[2] == u'?' || fullPath[2] == u'.')) {
+    return std::u16string(fullPath);
+  }
+  bool leadingSeparators = fullPath.size() >= 2 &&
+                           path::windows::isSeparator(fullPath[0]) &&
+                           path::windows::isSeparator(fullPath[1]);
+  if (leadingSeparators) {
+    return u"\\\\?\\UNC\\" + std::u16string(fullPath.substr(2));
+  }
+  return u"\\\\?\\" + std::u16string(fullPath);
 }
 
 std::string trimSystemMessage(std::string_view text) {
