@@ -26,6 +26,22 @@ ArchiveExtractor::ArchiveExtractor(std::u16string archivePath,
     : archivePath_(absolute(archivePath)), outputRoot_(absolute(outputPath)) {}
 
 void ArchiveExtractor::run() {
+  const JsonValue& rootTable = readHeader();
+  if (platform::ErrorCode code = create_directories(outputRoot_); code != 0) {
+    throw filesystem_error("create_directories", code, outputRoot_);
+  }
+  LinkChain chain;
+  extractDirectory(rootTable, std::u16string(), chain);
+}
+
+void ArchiveExtractor::list(const WalkVisitor& visit) {
+  const JsonValue& rootTable = readHeader();
+  visitor_ = &visit;
+  LinkChain chain;
+  extractDirectory(rootTable, std::u16string(), chain);
+}
+
+const JsonValue& ArchiveExtractor::readHeader() {
   std::uint32_t frameSize = 0;
   {
     std::u16string text = readHeaderText(frameSize);
@@ -37,11 +53,7 @@ void ArchiveExtractor::run() {
   }
   dataAreaBase_ = std::uint64_t{frameSize} + kPrefixSize;
   findUnpackedDirectory();
-  if (platform::ErrorCode code = create_directories(outputRoot_); code != 0) {
-    throw filesystem_error("create_directories", code, outputRoot_);
-  }
-  LinkChain chain;
-  extractDirectory(*rootTable, std::u16string(), chain);
+  return *rootTable;
 }
 
 std::u16string ArchiveExtractor::readHeaderText(std::uint32_t& frameSize) {

@@ -2,6 +2,7 @@
 #define QUARROW_ARCHIVE_ARCHIVE_EXTRACTOR_H_
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -13,6 +14,19 @@
 #include "platform/fs.h"
 
 namespace quarrow {
+
+// A directory or file that extraction writes, as a listing reports it.
+struct WalkItem {
+  enum class Kind { Directory, File, UnpackedFile };
+  Kind kind;
+  const std::u16string& relativePath;
+  // File: the archive position of its first byte, and its length.
+  std::uint64_t position = 0;
+  std::uint64_t size = 0;
+  // UnpackedFile: the file it is copied from.
+  const std::u16string* source = nullptr;
+};
+using WalkVisitor = std::function<void(const WalkItem&)>;
 
 // One run: an archive and the directory it is extracted into.
 class ArchiveExtractor {
@@ -26,11 +40,18 @@ class ArchiveExtractor {
   // Reads and checks the header, then writes the whole tree. Throws on the
   // first failure; what was written before it stays. Call once.
   void run();
+  // Reads and checks the header, then walks the tree as run() does with
+  // every check that needs no file data, and calls `visit` where run() would
+  // write a directory or a file. Writes nothing. Call instead of run().
+  void list(const WalkVisitor& visit);
 
  private:
   // Opens the archive, reads and checks the frame and returns the decoded
   // header text; `frameSize` receives the header frame's size.
   std::u16string readHeaderText(std::uint32_t& frameSize);
+  // Reads, parses and checks the header and finds the unpacked-files
+  // directory. Returns the root "files" table.
+  const JsonValue& readHeader();
   void findUnpackedDirectory();
 
   // Writes each member of a "files" table, in key order, below
@@ -45,6 +66,10 @@ class ArchiveExtractor {
   // links. Throws on a bad link and on a target that `chain` holds.
   const JsonValue& followLinks(const JsonValue& link, const LinkChain& chain);
   void extractFile(const JsonValue& entry, const std::u16string& relativePath);
+  void listFile(const JsonValue& entry, const std::u16string& relativePath);
+  // The archive position of a data-area file's first byte, after the checks
+  // of its "size" (stored in `size`) and "offset" and of its bounds.
+  std::uint64_t dataPosition(const JsonValue& entry, std::uint64_t& size) const;
   void copyFromDataArea(const JsonValue& entry,
                         const std::u16string& outputPath);
   // The entry that a link's text names, from the root table down.
@@ -64,6 +89,8 @@ class ArchiveExtractor {
   // Directories this run has made or found, so that no file's parent is
   // created twice.
   DirectoryMemo directories_;
+  // Set while list() walks: where run() would write, this is told instead.
+  const WalkVisitor* visitor_ = nullptr;
 };
 
 }  // namespace quarrow

@@ -2,7 +2,8 @@
 
 #include <exception>
 
-#include "archive/archive_extractor.h"
+#include "platform/fs.h"
+#include "quarrow/quarrow.h"
 
 namespace quarrow {
 namespace {
@@ -21,12 +22,10 @@ int runCommandLine(const std::vector<std::u16string>& arguments,
     return arguments.size() == 2 ? kExitSuccess : kExitUsage;
   }
   try {
-    // The extractor is gone, and with it the open archive, before any result
-    // line is written.
-    {
-      ArchiveExtractor extractor(arguments[1], arguments[2]);
-      extractor.run();
-    }
+    // The archive is closed by the time the call returns or throws, so
+    // before any result line is written.
+    extractArchive(platform::toNativePath(arguments[1]),
+                   platform::toNativePath(arguments[2]));
     out << kSuccessLine;
     return kExitSuccess;
   } catch (const std::exception& failure) {

@@ -51,6 +51,13 @@ bool isLink(const JsonValue& entry) {
          entry.findMember(u"link") != nullptr;
 }
 
+// Whether a file entry's content comes from the unpacked-files directory.
+bool isUnpacked(const JsonValue& entry) {
+  const JsonValue* unpacked = entry.findMember(u"unpacked");
+  return unpacked != nullptr && unpacked->kind == JsonKind::Boolean &&
+         unpacked->boolean;
+}
+
 void createDirectoriesOrThrow(DirectoryMemo& known,
                               const std::u16string& directory) {
   if (known.contains(directory)) {
@@ -86,8 +93,12 @@ void ArchiveExtractor::extractEntry(const JsonValue& entry,
   if (files->kind != JsonKind::Object) {
     throw std::runtime_error(kInvalidDirectory);
   }
-  createDirectoriesOrThrow(directories_,
-                           path::appendPath(outputRoot_, relativePath));
+  if (visitor_ != nullptr) {
+    (*visitor_)({WalkItem::Kind::Directory, relativePath});
+  } else {
+    createDirectoriesOrThrow(directories_,
+                             path::appendPath(outputRoot_, relativePath));
+  }
   if (!linked) {
     extractDirectory(*files, relativePath, chain);
     return;
@@ -144,12 +155,14 @@ const JsonValue& ArchiveExtractor::followLinks(const JsonValue& link,
 
 void ArchiveExtractor::extractFile(const JsonValue& entry,
                                    const std::u16string& relativePath) {
+  if (visitor_ != nullptr) {
+    listFile(entry, relativePath);
+    return;
+  }
   std::u16string outputPath = path::appendPath(outputRoot_, relativePath);
   createDirectoriesOrThrow(directories_, path::parentPath(outputPath));
 
-  const JsonValue* unpacked = entry.findMember(u"unpacked");
-  if (unpacked == nullptr || unpacked->kind != JsonKind::Boolean ||
-      !unpacked->boolean) {
+  if (!isUnpacked(entry)) {
     copyFromDataArea(entry, outputPath);
     return;
   }
@@ -173,9 +186,21 @@ void ArchiveExtractor::extractFile(const JsonValue& entry,
   }
 }
 
-void ArchiveExtractor::copyFromDataArea(const JsonValue& entry,
-                                        const std::u16string& outputPath) {
-  std::uint64_t size = readNumericField(entry.findMember(u"size"));
+void ArchiveExtractor::listFile(const JsonValue& entry,
+                                const std::u16string& relativePath) {
+  if (isUnpacked(entry)) {
+    std::u16string source = path::appendPath(unpackedDirectory_, relativePath);
+    (*visitor_)({WalkItem::Kind::UnpackedFile, relativePath, 0, 0, &source});
+    return;
+  }
+  std::uint64_t size = 0;
+  std::uint64_t position = dataPosition(entry, size);
+  (*visitor_)({WalkItem::Kind::File, relativePath, position, size});
+}
+
+std::uint64_t ArchiveExtractor::dataPosition(const JsonValue& entry,
+                                             std::uint64_t& size) const {
+  size = readNumericField(entry.findMember(u"size"));
   std::uint64_t offset = readNumericField(entry.findMember(u"offset"));
   // Each test leans on the one before it, so no difference can wrap.
   if (dataAreaBase_ > archiveSize_ || offset > archiveSize_ - dataAreaBase_ ||
@@ -187,6 +212,13 @@ void ArchiveExtractor::copyFromDataArea(const JsonValue& entry,
       static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
     throw std::runtime_error(kCannotSeek);
   }
+  return position;
+}
+
+void ArchiveExtractor::copyFromDataArea(const JsonValue& entry,
+                                        const std::u16string& outputPath) {
+  std::uint64_t size = 0;
+  std::uint64_t position = dataPosition(entry, size);
 
   // An empty file that can be made in one step needs no open file at all.
   if (size == 0 && platform::createEmptyFile(outputPath)) {

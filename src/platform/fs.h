@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,6 +14,12 @@ namespace quarrow::platform {
 
 // errno on POSIX, a Windows error code on Windows; 0 means success.
 using ErrorCode = int;
+
+// A path of the standard library in the program's UTF-16 form, and back:
+// the units as they are on Windows; on POSIX the native bytes, decoded and
+// encoded as the command line's arguments are, so that any bytes round-trip.
+std::u16string fromNativePath(const std::filesystem::path& path);
+std::filesystem::path toNativePath(std::u16string_view path);
 
 // True for the codes that mean nothing exists at a path.
 bool isNotFound(ErrorCode code);

@@ -151,6 +151,14 @@ ErrorCode makeOneDirectory(const std::string& path) {
 
 }  // namespace
 
+std::u16string fromNativePath(const std::filesystem::path& path) {
+  return decodeUtf8Escaped(path.native());
+}
+
+std::filesystem::path toNativePath(std::u16string_view path) {
+  return nativePath(path);
+}
+
 bool isNotFound(ErrorCode code) {
   return code == ENOENT || code == ENOTDIR;
 }

@@ -211,6 +211,15 @@ std::string narrowText(std::u16string_view text, unsigned int codePage) {
 
 }  // namespace windows
 
+std::u16string fromNativePath(const std::filesystem::path& path) {
+  const std::wstring& native = path.native();
+  return std::u16string(native.begin(), native.end());
+}
+
+std::filesystem::path toNativePath(std::u16string_view path) {
+  return wide(path);
+}
+
 bool isNotFound(ErrorCode code) {
   return windows::isNotFound(code);
 }

@@ -1,0 +1,78 @@
+#ifndef QUARROW_QUARROW_H_
+#define QUARROW_QUARROW_H_
+
+// quarrow as a library: unpack an ASAR archive, or list what unpacking it
+// would write. The calls do exactly what the `quarrow` command does, with the
+// same checks in the same order and the same messages.
+//
+// A host program should ignore SIGXFSZ and SIGPIPE, as the command does:
+// the library never changes signal handling, and under a file-size limit the
+// default action of SIGXFSZ ends the host instead of failing the call.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+namespace quarrow {
+
+enum class ErrorKind { Archive, FileSystem };
+
+// Every failure of the calls below. what() is the message that the command
+// line prints after "ASAR extraction failed: ", byte for byte (on Windows in
+// the code page that the command line prints in).
+class Error : public std::runtime_error {
+ public:
+  Error(ErrorKind kind, std::error_code code, const std::string& message);
+
+  // FileSystem: the file-system failures (create_directories, copy_file,
+  // status, absolute). Archive: every other failure, allocation failure
+  // included.
+  ErrorKind kind() const noexcept;
+  // FileSystem: the system's code in std::system_category() (errno on POSIX,
+  // the Win32 code on Windows). Archive: an empty code.
+  std::error_code code() const noexcept;
+
+ private:
+  ErrorKind kind_;
+  std::error_code code_;
+};
+
+// Does exactly what `quarrow ARCHIVE OUTPUT` does: same checks, same order,
+// same output, same partial output on failure. Throws Error.
+void extractArchive(const std::filesystem::path& archive,
+                    const std::filesystem::path& output);
+
+enum class EntryKind { Directory, File, UnpackedFile };
+struct Entry {
+  // Below the output directory, as extraction would write it.
+  std::filesystem::path path;
+  EntryKind kind;
+  // File: the position of its first byte in the archive file.
+  std::uint64_t offset = 0;
+  // File: its length in bytes.
+  std::uint64_t size = 0;
+  // UnpackedFile: the file it is copied from.
+  std::filesystem::path source;
+};
+
+// Reads and checks the archive as extraction does, and calls `visit` for
+// each directory and file that extraction would write below the output
+// directory, in the same order, link entries resolved as extraction resolves
+// them. Makes every check that extraction makes without writing or reading
+// file data (frame, header text, JSON, root table, the unpacked-files
+// directory test, names, links, numeric fields, data bounds) and throws the
+// same Error at the same point; reads no file data, looks up no unpacked
+// source, writes nothing. An exception thrown by `visit` passes through.
+void listArchive(const std::filesystem::path& archive,
+                 const std::function<void(const Entry&)>& visit);
+
+// The project version, "MAJOR.MINOR.PATCH".
+std::string_view version();
+
+}  // namespace quarrow
+
+#endif  // QUARROW_QUARROW_H_
