@@ -9,9 +9,11 @@
 // the library never changes signal handling, and under a file-size limit the
 // default action of SIGXFSZ ends the host instead of failing the call.
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -69,6 +71,40 @@ struct Entry {
 // source, writes nothing. An exception thrown by `visit` passes through.
 void listArchive(const std::filesystem::path& archive,
                  const std::function<void(const Entry&)>& visit);
+
+enum class IntegrityStatus {
+  Verified,
+  Differs,
+  NoRecord,
+  BadRecord,
+  Unreadable
+};
+struct IntegrityReport {
+  // As listArchive names the file.
+  std::filesystem::path path;
+  IntegrityStatus status;
+  // Why the file differs, its record is bad or it is unreadable; empty for
+  // Verified and NoRecord.
+  std::string detail;
+};
+
+// Walks the archive as listArchive does and reports every file that
+// extraction would write, in the same order, checked against the integrity
+// record of the entry whose data it is. Throws Error where listArchive
+// throws; a file that cannot be read is reported, not thrown. Writes nothing.
+// An exception thrown by `report` passes through.
+void verifyArchive(const std::filesystem::path& archive,
+                   const std::function<void(const IntegrityReport&)>& report);
+
+// Hands the bytes of the file that extraction would write at `path`
+// (relative, '/' separators) to `sink`, in pieces of at most 1 MiB. Checks
+// the frame and the header as extraction does, and the names and links on
+// the way to `path`; the rest of the tree is not judged. Throws Error: "ASAR
+// entry does not exist", "ASAR entry is a directory", or a message of
+// extraction. An exception thrown by `sink` passes through.
+void readFile(const std::filesystem::path& archive,
+              const std::filesystem::path& path,
+              const std::function<void(std::span<const std::byte>)>& sink);
 
 // The project version, "MAJOR.MINOR.PATCH".
 std::string_view version();

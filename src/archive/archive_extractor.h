@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "extract/directory_memo.h"
 #include "extract/link_chain.h"
@@ -25,6 +26,8 @@ struct WalkItem {
   std::uint64_t size = 0;
   // UnpackedFile: the file it is copied from.
   const std::u16string* source = nullptr;
+  // Files: the entry whose data they are, a link's target for a link.
+  const JsonValue* entry = nullptr;
 };
 using WalkVisitor = std::function<void(const WalkItem&)>;
 
@@ -44,6 +47,19 @@ class ArchiveExtractor {
   // every check that needs no file data, and calls `visit` where run() would
   // write a directory or a file. Writes nothing. Call instead of run().
   void list(const WalkVisitor& visit);
+  // Reads and checks the header, then finds the file that run() would write
+  // at the path made of `names`, checking the names and links on the way,
+  // and hands its bytes to `sink` in pieces of at most 1 MiB. Throws "ASAR
+  // entry does not exist" and "ASAR entry is a directory", or a failure of
+  // extraction.
+  void readFile(const std::vector<std::u16string>& names,
+                const std::function<void(const char*, std::size_t)>& sink);
+  // Up to `count` bytes of the archive from `position`; fewer at its end.
+  // For list()'s visitor, which reads file data itself.
+  std::size_t readArchive(std::uint64_t position, void* buffer,
+                          std::size_t count) const {
+    return archive_.readAt(position, buffer, count);
+  }
 
  private:
   // Opens the archive, reads and checks the frame and returns the decoded
@@ -67,6 +83,11 @@ class ArchiveExtractor {
   const JsonValue& followLinks(const JsonValue& link, const LinkChain& chain);
   void extractFile(const JsonValue& entry, const std::u16string& relativePath);
   void listFile(const JsonValue& entry, const std::u16string& relativePath);
+  // Hands `size` bytes of `file` from `position` to `sink`, a chunk at a
+  // time. Throws "Unexpected end of ASAR archive" when the file ends early.
+  void streamData(const platform::InputFile& file, std::uint64_t position,
+                  std::uint64_t size,
+                  const std::function<void(const char*, std::size_t)>& sink);
   // The archive position of a data-area file's first byte, after the checks
   // of its "size" (stored in `size`) and "offset" and of its bounds.
   std::uint64_t dataPosition(const JsonValue& entry, std::uint64_t& size) const;

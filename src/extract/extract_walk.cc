@@ -24,6 +24,8 @@ constexpr char kCannotSeek[] = "Cannot seek in ASAR archive";
 constexpr char kCannotCreate[] = "Cannot create an extracted file";
 constexpr char kCannotWrite[] = "Cannot write an extracted file";
 constexpr char kUnexpectedEnd[] = "Unexpected end of ASAR archive";
+constexpr char kNoSuchEntry[] = "ASAR entry does not exist";
+constexpr char kIsDirectory[] = "ASAR entry is a directory";
 
 // File data moves through a buffer of this size, so memory does not grow
 // with file size.
@@ -190,12 +192,14 @@ void ArchiveExtractor::listFile(const JsonValue& entry,
                                 const std::u16string& relativePath) {
   if (isUnpacked(entry)) {
     std::u16string source = path::appendPath(unpackedDirectory_, relativePath);
-    (*visitor_)({WalkItem::Kind::UnpackedFile, relativePath, 0, 0, &source});
+    (*visitor_)(
+        {WalkItem::Kind::UnpackedFile, relativePath, 0, 0, &source, &entry});
     return;
   }
   std::uint64_t size = 0;
   std::uint64_t position = dataPosition(entry, size);
-  (*visitor_)({WalkItem::Kind::File, relativePath, position, size});
+  (*visitor_)(
+      {WalkItem::Kind::File, relativePath, position, size, nullptr, &entry});
 }
 
 std::uint64_t ArchiveExtractor::dataPosition(const JsonValue& entry,
@@ -253,6 +257,79 @@ void ArchiveExtractor::copyFromDataArea(const JsonValue& entry,
   // A file whose last bytes never reached the disk is no extracted file.
   if (!output.close()) {
     throw std::runtime_error(kCannotWrite);
+  }
+}
+
+}  // namespace quarrow
+
+namespace quarrow {
+
+void ArchiveExtractor::readFile(
+    const std::vector<std::u16string>& names,
+    const std::function<void(const char*, std::size_t)>& sink) {
+  const JsonValue* table = &readHeader();
+  const JsonValue* entry = nullptr;
+  std::u16string relativePath;
+  const LinkChain noChain;
+  for (const std::u16string& name : names) {
+    if (entry != nullptr) {
+      const JsonValue* files = entry->findMember(u"files");
+      if (files == nullptr) {
+        throw std::runtime_error(kNoSuchEntry);
+      }
+      if (files->kind != JsonKind::Object) {
+        throw std::runtime_error(kInvalidDirectory);
+      }
+      table = files;
+    }
+    checkEntryName(name);
+    entry = table->findMember(name);
+    if (entry == nullptr) {
+      throw std::runtime_error(kNoSuchEntry);
+    }
+    if (isLink(*entry)) {
+      entry = &followLinks(*entry, noChain);
+    }
+    relativePath = path::appendPath(relativePath, name);
+  }
+  if (entry == nullptr || entry->findMember(u"files") != nullptr) {
+    throw std::runtime_error(kIsDirectory);
+  }
+
+  if (isUnpacked(*entry)) {
+    std::u16string source = path::appendPath(unpackedDirectory_, relativePath);
+    platform::InputFile file;
+    if (platform::ErrorCode code = file.openRegular(source); code != 0) {
+      throw filesystem_error("open", code, source);
+    }
+    std::optional<std::uint64_t> size = file.size();
+    if (!size) {
+      throw std::runtime_error(kUnexpectedEnd);
+    }
+    streamData(file, 0, *size, sink);
+    return;
+  }
+  std::uint64_t size = 0;
+  std::uint64_t position = dataPosition(*entry, size);
+  streamData(archive_, position, size, sink);
+}
+
+void ArchiveExtractor::streamData(
+    const platform::InputFile& file, std::uint64_t position,
+    std::uint64_t size,
+    const std::function<void(const char*, std::size_t)>& sink) {
+  if (!copyBuffer_) {
+    copyBuffer_ = std::make_unique_for_overwrite<char[]>(kCopyChunkSize);
+  }
+  for (std::uint64_t remaining = size; remaining > 0;) {
+    auto chunk = static_cast<std::size_t>(
+        std::min<std::uint64_t>(kCopyChunkSize, remaining));
+    if (file.readAt(position, copyBuffer_.get(), chunk) != chunk) {
+      throw std::runtime_error(kUnexpectedEnd);
+    }
+    sink(copyBuffer_.get(), chunk);
+    position += chunk;
+    remaining -= chunk;
   }
 }
 

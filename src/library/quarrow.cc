@@ -3,35 +3,15 @@
 
 #include "quarrow/quarrow.h"
 
-#include <exception>
-#include <utility>
-
 #include "archive/archive_extractor.h"
-#include "extract/file_system.h"
+#include "library/call_boundary.h"
 #include "platform/fs.h"
 
 namespace quarrow {
 namespace {
 
-// Carries an exception of the caller's visitor through the walk untouched;
-// it derives from nothing, so no handler on the way takes it.
-struct VisitorFailure {
-  std::exception_ptr failure;
-};
-
-// Runs `call` and turns every failure but the visitor's into an Error.
-template <typename Call>
-void throwingErrors(Call&& call) {
-  try {
-    std::forward<Call>(call)();
-  } catch (const VisitorFailure& visitor) {
-    std::rethrow_exception(visitor.failure);
-  } catch (const filesystem_error& failure) {
-    throw Error(ErrorKind::FileSystem, failure.code(), failure.what());
-  } catch (const std::exception& failure) {
-    throw Error(ErrorKind::Archive, {}, failure.what());
-  }
-}
+using library::callBack;
+using library::throwingErrors;
 
 EntryKind entryKind(WalkItem::Kind kind) {
   switch (kind) {
@@ -76,11 +56,7 @@ void listArchive(const std::filesystem::path& archive,
                   entryKind(item.kind), item.position, item.size,
                   item.source != nullptr ? platform::toNativePath(*item.source)
                                          : std::filesystem::path()};
-      try {
-        visit(entry);
-      } catch (...) {
-        throw VisitorFailure{std::current_exception()};
-      }
+      callBack(visit, entry);
     });
   });
 }

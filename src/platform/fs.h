@@ -85,6 +85,9 @@ class InputFile {
 
   // Opens `path` for reading; a directory is refused. False on failure.
   bool open(const std::u16string& path);
+  // Opens `path` for reading only if it is a regular disk file: 0, or the
+  // system's code (the invalid-argument code for anything else).
+  ErrorCode openRegular(const std::u16string& path);
   bool isOpen() const { return handle_ != kClosed; }
   // The file's length in bytes, or nothing when it cannot be measured.
   std::optional<std::uint64_t> size() const;

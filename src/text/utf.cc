@@ -272,4 +272,27 @@ std::string encodeUtf8Escaped(std::u16string_view text) {
   return bytes;
 }
 
+std::string encodeUtf8Shown(std::u16string_view text) {
+  static constexpr char kHexDigits[] = "0123456789abcdef";
+  std::string bytes;
+  bytes.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char16_t unit = text[i];
+    if (isHighSurrogate(unit) && i + 1 < text.size() &&
+        isLowSurrogate(text[i + 1])) {
+      putUtf8(bytes, combineSurrogates(unit, text[i + 1]));
+      ++i;
+    } else if (unit < 0x20 || (unit >= 0x7F && unit <= 0x9F) ||
+               isHighSurrogate(unit) || isLowSurrogate(unit)) {
+      bytes += "\\u";
+      for (int shift = 12; shift >= 0; shift -= 4) {
+        bytes += kHexDigits[(unit >> shift) & 0xF];
+      }
+    } else {
+      putUtf8(bytes, unit);
+    }
+  }
+  return bytes;
+}
+
 }  // namespace quarrow

@@ -28,6 +28,12 @@ std::u16string decodeUtf8Escaped(std::string_view bytes);
 // three-byte generalised UTF-8 form. Never fails.
 std::string encodeUtf8Escaped(std::u16string_view text);
 
+// Encodes UTF-16 as UTF-8 for showing: a control character (U+0000 to
+// U+001F, U+007F to U+009F) or a lone surrogate becomes a backslash, "u" and
+// four lower-case hex digits, so the result is always well-formed and
+// printable. Everything else, a backslash included, is encoded as it is.
+std::string encodeUtf8Shown(std::u16string_view text);
+
 }  // namespace quarrow
 
 #endif  // QUARROW_TEXT_UTF_H_

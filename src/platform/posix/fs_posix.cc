@@ -9,6 +9,7 @@
 #include <limits>
 #include <memory>
 #include <system_error>
+#include <utility>
 
 #include "platform/fs.h"
 #include "platform/path.h"
@@ -56,6 +57,7 @@ class ScopedDescriptor {
   ScopedDescriptor& operator=(const ScopedDescriptor&) = delete;
 
   int get() const { return fd_; }
+  int release() { return std::exchange(fd_, -1); }
   // Closes now, and answers 0 or the close's code.
   ErrorCode close() {
     int fd = fd_;
@@ -355,6 +357,23 @@ bool InputFile::open(const std::u16string& path) {
   handle_ = fd;
   identity_ = identityFrom(status);
   return true;
+}
+
+ErrorCode InputFile::openRegular(const std::u16string& path) {
+  ScopedDescriptor file(retryOnInterrupt([&] {
+    return ::open(nativePath(path).c_str(),
+                  O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  }));
+  struct stat status {};
+  if (file.get() < 0 || fstat(file.get(), &status) != 0) {
+    return errno;
+  }
+  if (!S_ISREG(status.st_mode)) {
+    return EINVAL;
+  }
+  handle_ = file.release();
+  identity_ = identityFrom(status);
+  return 0;
 }
 
 std::optional<std::uint64_t> InputFile::size() const {

@@ -355,6 +355,26 @@ bool InputFile::open(const std::u16string& path) {
   return true;
 }
 
+ErrorCode InputFile::openRegular(const std::u16string& path) {
+  HANDLE file =
+      CreateFileW(callPath(path).c_str(), GENERIC_READ,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    return lastError();
+  }
+  ScopedHandle owner(file);
+  BY_HANDLE_FILE_INFORMATION information{};
+  if (GetFileType(file) != FILE_TYPE_DISK ||
+      !GetFileInformationByHandle(file, &information) ||
+      (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    return ERROR_INVALID_PARAMETER;
+  }
+  identity_ = identityFrom(information);
+  handle_ = fromHandle(owner.release());
+  return 0;
+}
+
 std::optional<std::uint64_t> InputFile::size() const {
   LARGE_INTEGER size{};
   if (!GetFileSizeEx(toHandle(handle_), &size) || size.QuadPart < 0) {
