@@ -13,6 +13,7 @@ constexpr char16_t kLowSurrogateLast = 0xDFFF;
 constexpr char16_t kEscapeBase = 0xDC00;
 constexpr char16_t kEscapeFirst = kEscapeBase + 0x80;
 constexpr char16_t kEscapeLast = kEscapeBase + 0xFF;
+constexpr char16_t kReplacementCharacter = 0xFFFD;
 
 bool isHighSurrogate(char16_t unit) {
   return unit >= kHighSurrogateFirst && unit < kLowSurrogateFirst;
@@ -293,6 +294,49 @@ std::string encodeUtf8Shown(std::u16string_view text) {
     }
   }
   return bytes;
+}
+
+std::string encodeUtf8Generalized(std::u16string_view text) {
+  std::string bytes;
+  bytes.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char16_t unit = text[i];
+    if (isHighSurrogate(unit) && i + 1 < text.size() &&
+        isLowSurrogate(text[i + 1])) {
+      putUtf8(bytes, combineSurrogates(unit, text[i + 1]));
+      ++i;
+    } else {
+      putUtf8(bytes, unit);
+    }
+  }
+  return bytes;
+}
+
+std::u16string decodeUtf8Generalized(std::string_view bytes) {
+  const unsigned char* p = unsignedBytes(bytes);
+  std::size_t size = bytes.size();
+  std::u16string text(size, u'\0');
+  char16_t* out = text.data();
+  std::size_t i = 0;
+  while (i < size) {
+    std::size_t length = sequenceLength(p + i, size - i);
+    // ED A0..BF xx: a surrogate on its own, as encoding wrote it.
+    bool surrogate = length == 0 && p[i] == 0xED && size - i >= 3 &&
+                     p[i + 1] >= 0xA0 && isContinuation(p[i + 1]) &&
+                     isContinuation(p[i + 2]);
+    if (surrogate) {
+      length = 3;
+    }
+    if (length == 0) {
+      *out++ = kReplacementCharacter;
+      ++i;
+      continue;
+    }
+    out = putUtf16(out, decodeSequence(p + i, length));
+    i += length;
+  }
+  text.resize(static_cast<std::size_t>(out - text.data()));
+  return text;
 }
 
 }  // namespace quarrow

@@ -34,6 +34,13 @@ std::string encodeUtf8Escaped(std::u16string_view text);
 // printable. Everything else, a backslash included, is encoded as it is.
 std::string encodeUtf8Shown(std::u16string_view text);
 
+// UTF-16 as UTF-8 that keeps lone surrogates, each in its three-byte form
+// (ED A0 80 to ED BF BF), and back: every UTF-16 text round-trips. How
+// wide command-line arguments reach code that works in bytes. Decoding takes
+// any other byte that is not well-formed UTF-8 as U+FFFD.
+std::string encodeUtf8Generalized(std::u16string_view text);
+std::u16string decodeUtf8Generalized(std::string_view bytes);
+
 }  // namespace quarrow
 
 #endif  // QUARROW_TEXT_UTF_H_

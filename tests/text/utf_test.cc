@@ -319,5 +319,40 @@ TEST(Utf8EscapedTest, EncodesLoneSurrogates) {
   }
 }
 
+TEST(Utf8GeneralizedTest, EveryLoneSurrogateKeepsItsThreeByteForm) {
+  const EscapedCase cases[] = {
+      {"", u""},
+      {"a\xC3\xA9", u"a\u00E9"},
+      {"\xED\xA0\x80", u"\xD800"},
+      {"\xED\xB2\x80", u"\xDC80"},
+      {"\xED\xBF\xBFz", u"\xDFFFz"},
+      // Low before high is two lone surrogates; high before low is a pair.
+      {"\xED\xB0\x80\xED\xA0\x80", u"\xDC00\xD800"},
+      {"\xF0\x90\x80\x80", u"\xD800\xDC00"},
+      {"\xF0\x9F\x98\x80", u"\U0001F600"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(encodeUtf8Generalized(c.text), c.bytes) << hex(c.text);
+    EXPECT_EQ(decodeUtf8Generalized(c.bytes), c.text) << hex(c.bytes);
+  }
+  // Other ill-formed bytes are no surrogate.
+  EXPECT_EQ(decodeUtf8Generalized("\x80\xC0\xAF\xED\x9F"),
+            u"\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD");
+}
+
+TEST(Utf8ShownTest, ControlsAndLoneSurrogatesBecomeEscapes) {
+  const EscapedCase cases[] = {
+      {"plain \xC3\xA9 \xF0\x9F\x98\x80", u"plain \u00E9 \U0001F600"},
+      {"a\\u000ab", u"a\nb"},
+      {"\\u0000\\u001f\\u007f\\u009f\xC2\xA0",
+       std::u16string(u"\u0000\u001F\u007F\u009F\u00A0", 5)},
+      {"\\ud800x\\udc80", u"\xD800x\xDC80"},
+      {"back\\slash", u"back\\slash"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(encodeUtf8Shown(c.text), c.bytes) << hex(c.text);
+  }
+}
+
 }  // namespace
 }  // namespace quarrow
