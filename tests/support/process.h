@@ -16,6 +16,8 @@ struct ProcessResult {
 };
 
 struct ProcessOptions {
+  // The program to run; the built quarrow when empty.
+  std::filesystem::path executable;
   // Where the child starts; the caller's directory when empty.
   std::filesystem::path workingDirectory;
   // A limit on the size of files the child writes (POSIX only).
@@ -43,8 +45,9 @@ inline std::string failureLine(const std::string& message) {
   return kFailed + message + "\n";
 }
 
-// The built quarrow executable.
+// The built quarrow and quarrow-inspect executables.
 std::filesystem::path quarrowExecutable();
+std::filesystem::path inspectExecutable();
 
 }  // namespace quarrow::testing
 

@@ -49,9 +49,15 @@ std::filesystem::path quarrowExecutable() {
   return QUARROW_EXE_PATH;
 }
 
+std::filesystem::path inspectExecutable() {
+  return QUARROW_INSPECT_EXE_PATH;
+}
+
 ProcessResult runQuarrow(const std::vector<std::filesystem::path>& arguments,
                          const ProcessOptions& options) {
-  std::vector<std::string> texts{quarrowExecutable().string()};
+  std::vector<std::string> texts{options.executable.empty()
+                                     ? quarrowExecutable().string()
+                                     : options.executable.string()};
   for (const auto& argument : arguments) {
     texts.push_back(argument.string());
   }

@@ -104,13 +104,19 @@ std::filesystem::path quarrowExecutable() {
   return hostPathForWindows(QUARROW_EXE_PATH);
 }
 
+std::filesystem::path inspectExecutable() {
+  return hostPathForWindows(QUARROW_INSPECT_EXE_PATH);
+}
+
 ProcessResult runQuarrow(const std::vector<std::filesystem::path>& arguments,
                          const ProcessOptions& options) {
   if (options.fileSizeLimit) {
     ADD_FAILURE() << "a file-size limit exists only on POSIX";
     return {};
   }
-  std::wstring program = quarrowExecutable().wstring();
+  std::wstring program = options.executable.empty()
+                             ? quarrowExecutable().wstring()
+                             : options.executable.wstring();
   std::wstring commandLine = quoteArgument(program);
   for (const auto& argument : arguments) {
     commandLine += L' ';

@@ -1,0 +1,243 @@
+// quarrow-inspect: lists an archive, reads one file out of it, and checks
+// its integrity records, all through the public library.
+
+#include "inspect/inspect_command.h"
+
+#include <CLI/CLI.hpp>
+
+#include <algorithm>
+#include <cstdint>
+#include <exception>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "platform/fs.h"
+#include "quarrow/quarrow.h"
+#include "text/utf.h"
+
+namespace quarrow::inspect {
+namespace {
+
+constexpr char kProgram[] = "quarrow-inspect";
+
+// Writes to one output. Once the reader has gone, the rest is dropped and
+// the run goes on, so that the exit code is what it would have been.
+class Writer {
+ public:
+  explicit Writer(Output& output) : output_(output) {}
+
+  void text(std::string_view text) {
+    if (!closed_) {
+      settle(output_.writeText(text));
+    }
+  }
+  void bytes(std::string_view bytes) {
+    if (!closed_) {
+      settle(output_.writeBytes(bytes));
+    }
+  }
+
+ private:
+  void settle(WriteOutcome outcome) {
+    if (outcome == WriteOutcome::Closed) {
+      closed_ = true;
+    } else if (outcome == WriteOutcome::Failed) {
+      throw std::runtime_error("cannot write the output: " +
+                               output_.failure());
+    }
+  }
+
+  Output& output_;
+  bool closed_ = false;
+};
+
+// A path below the archive's root with '/' separators.
+std::u16string slashPath(const std::filesystem::path& path) {
+  std::u16string text = platform::fromNativePath(path);
+  if constexpr (std::filesystem::path::preferred_separator != '/') {
+    std::replace(text.begin(), text.end(),
+                 static_cast<char16_t>(std::filesystem::path::preferred_separator),
+                 u'/');
+  }
+  return text;
+}
+
+// A JSON string of UTF-8 `text` whose controls and lone surrogates are
+// already escapes: only the quotation mark, the backslash that is no escape
+// and what is left below U+0020 need one.
+std::string jsonString(std::string_view text, bool backslashesAreEscapes) {
+  std::string json = "\"";
+  for (char c : text) {
+    if (c == '"' || (c == '\\' && !backslashesAreEscapes)) {
+      json += '\\';
+      json += c;
+    } else if (static_cast<unsigned char>(c) < 0x20) {
+      static constexpr char kDigits[] = "0123456789abcdef";
+      json += "\\u00";
+      json += kDigits[(c >> 4) & 0xF];
+      json += kDigits[c & 0xF];
+    } else {
+      json += c;
+    }
+  }
+  return json + "\"";
+}
+
+// A name as it is shown: a backslash in it always starts an escape, since
+// no entry name holds one.
+std::string shownPath(const std::filesystem::path& path) {
+  return encodeUtf8Shown(slashPath(path));
+}
+
+std::string listLine(const Entry& entry, bool json) {
+  if (!json) {
+    return shownPath(entry.path) +
+           (entry.kind == EntryKind::Directory ? "/\n" : "\n");
+  }
+  std::string line = "{\"path\": " + jsonString(shownPath(entry.path), true);
+  switch (entry.kind) {
+  case EntryKind::Directory:
+    return line + ", \"kind\": \"directory\"}\n";
+  case EntryKind::File:
+    return line + ", \"kind\": \"file\", \"size\": " +
+           std::to_string(entry.size) +
+           ", \"offset\": " + std::to_string(entry.offset) + "}\n";
+  case EntryKind::UnpackedFile:
+    break;
+  }
+  return line + ", \"kind\": \"unpacked\"}\n";
+}
+
+const char* statusName(IntegrityStatus status) {
+  switch (status) {
+  case IntegrityStatus::Verified:
+    return "verified";
+  case IntegrityStatus::Differs:
+    return "differs";
+  case IntegrityStatus::NoRecord:
+    return "no record";
+  case IntegrityStatus::BadRecord:
+    return "bad record";
+  case IntegrityStatus::Unreadable:
+    break;
+  }
+  return "unreadable";
+}
+
+int verify(const std::filesystem::path& archive, bool json, Writer& out) {
+  std::uint64_t counts[5] = {};
+  verifyArchive(archive, [&](const IntegrityReport& report) {
+    ++counts[static_cast<int>(report.status)];
+    if (json) {
+      out.text("{\"path\": " + jsonString(shownPath(report.path), true) +
+               ", \"status\": \"" + statusName(report.status) +
+               "\", \"detail\": " + jsonString(report.detail, false) + "}\n");
+    } else if (report.status != IntegrityStatus::Verified &&
+               report.status != IntegrityStatus::NoRecord) {
+      out.text(std::string(statusName(report.status)) + " " +
+               shownPath(report.path) + ": " + report.detail + "\n");
+    }
+  });
+  auto count = [&](IntegrityStatus status) {
+    return counts[static_cast<int>(status)];
+  };
+  std::uint64_t files = 0;
+  for (std::uint64_t n : counts) {
+    files += n;
+  }
+  if (!json) {
+    out.text(std::to_string(files) + " files: " +
+             std::to_string(count(IntegrityStatus::Verified)) + " verified, " +
+             std::to_string(count(IntegrityStatus::Differs)) + " differ, " +
+             std::to_string(count(IntegrityStatus::BadRecord)) +
+             " bad records, " +
+             std::to_string(count(IntegrityStatus::Unreadable)) +
+             " unreadable, " + std::to_string(count(IntegrityStatus::NoRecord)) +
+             " without a record\n");
+  }
+  bool findings = count(IntegrityStatus::Differs) != 0 ||
+                  count(IntegrityStatus::BadRecord) != 0 ||
+                  count(IntegrityStatus::Unreadable) != 0;
+  return findings ? kExitFinding : kExitSuccess;
+}
+
+}  // namespace
+
+int runInspect(const std::vector<std::string>& arguments,
+               const ArgumentPath& argumentPath, Output& out, Output& err) {
+  CLI::App app("Lists, reads and verifies ASAR archives.", kProgram);
+  // Before the subcommands, which copy it: "/tmp/a.asar" is a path.
+  app.allow_windows_style_options(false);
+  app.set_version_flag("--version",
+                       std::string(kProgram) + " " + std::string(version()));
+  app.require_subcommand(1);
+  app.failure_message(CLI::FailureMessage::help);
+
+  bool json = false;
+  std::string archive;
+  std::string entry;
+  CLI::App* list = app.add_subcommand(
+      "list", "Lists every path that extraction would write, in its order.");
+  list->add_flag("--json", json, "JSON Lines: an object for each path");
+  list->add_option("ARCHIVE", archive, "The archive")->required();
+  CLI::App* cat = app.add_subcommand(
+      "cat", "Writes the file that extraction would write at PATH.");
+  cat->add_option("ARCHIVE", archive, "The archive")->required();
+  cat->add_option("PATH", entry, "The file's path in the archive")
+      ->required();
+  CLI::App* verifying = app.add_subcommand(
+      "verify", "Checks every file against its integrity record.");
+  verifying->add_flag("--json", json, "JSON Lines: an object for each file");
+  verifying->add_option("ARCHIVE", archive, "The archive")->required();
+
+  Writer output(out);
+  Writer error(err);
+  std::vector<const char*> argv;
+  for (const std::string& argument : arguments) {
+    argv.push_back(argument.c_str());
+  }
+  try {
+    app.parse(static_cast<int>(argv.size()), argv.data());
+  } catch (const CLI::ParseError& failure) {
+    std::ostringstream outText;
+    std::ostringstream errText;
+    int code = app.exit(failure, outText, errText);
+    try {
+      output.text(outText.str());
+      error.text(errText.str());
+    } catch (const std::exception&) {
+      return kExitFailure;
+    }
+    return code == 0 ? kExitSuccess : kExitFailure;
+  }
+
+  try {
+    const std::filesystem::path archivePath = argumentPath(archive);
+    if (list->parsed()) {
+      listArchive(archivePath, [&](const Entry& item) {
+        output.text(listLine(item, json));
+      });
+      return kExitSuccess;
+    }
+    if (cat->parsed()) {
+      readFile(archivePath, argumentPath(entry),
+               [&](std::span<const std::byte> piece) {
+                 output.bytes(std::string_view(
+                     reinterpret_cast<const char*>(piece.data()),
+                     piece.size()));
+               });
+      return kExitSuccess;
+    }
+    return verify(archivePath, json, output);
+  } catch (const std::exception& failure) {
+    try {
+      error.text(std::string(kProgram) + ": " + failure.what() + "\n");
+    } catch (const std::exception&) {
+    }
+    return kExitFailure;
+  }
+}
+
+}  // namespace quarrow::inspect

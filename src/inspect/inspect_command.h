@@ -1,0 +1,28 @@
+#ifndef QUARROW_INSPECT_INSPECT_COMMAND_H_
+#define QUARROW_INSPECT_INSPECT_COMMAND_H_
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "inspect/output.h"
+
+namespace quarrow::inspect {
+
+inline constexpr int kExitSuccess = 0;
+inline constexpr int kExitFinding = 1;
+inline constexpr int kExitFailure = 2;
+
+// Turns an argument, as the command received it in bytes, into a path.
+using ArgumentPath = std::function<std::filesystem::path(const std::string&)>;
+
+// The whole quarrow-inspect program: `arguments` holds argument 0 and the
+// rest, each in UTF-8 (on POSIX the bytes as they came). Returns the exit
+// code.
+int runInspect(const std::vector<std::string>& arguments,
+               const ArgumentPath& argumentPath, Output& out, Output& err);
+
+}  // namespace quarrow::inspect
+
+#endif  // QUARROW_INSPECT_INSPECT_COMMAND_H_

@@ -1,0 +1,78 @@
+#define NOMINMAX 1
+#define WIN32_LEAN_AND_MEAN
+#include "platform/windows/console_output_windows.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <utility>
+
+#include "platform/fs.h"
+#include "text/utf.h"
+
+namespace quarrow::platform::windows {
+namespace {
+
+// WriteFile and WriteConsoleW count in 32 bits; pieces stay well below.
+constexpr std::size_t kMaxPiece = std::size_t{1} << 20;
+
+}  // namespace
+
+HandleOutput::HandleOutput(void* handle, ConsoleWriter console)
+    : handle_(handle), console_(std::move(console)) {}
+
+HandleOutput HandleOutput::standard(unsigned long which) {
+  HANDLE handle = GetStdHandle(which);
+  DWORD mode = 0;
+  if (handle == nullptr || handle == INVALID_HANDLE_VALUE ||
+      !GetConsoleMode(handle, &mode)) {
+    return HandleOutput(handle, nullptr);
+  }
+  return HandleOutput(handle, [handle](std::u16string_view text) {
+    while (!text.empty()) {
+      auto piece = static_cast<DWORD>(std::min(text.size(), kMaxPiece));
+      DWORD written = 0;
+      if (!WriteConsoleW(handle, text.data(), piece, &written, nullptr) ||
+          written == 0) {
+        return false;
+      }
+      text.remove_prefix(written);
+    }
+    return true;
+  });
+}
+
+inspect::WriteOutcome HandleOutput::writeText(std::string_view text) {
+  if (!console_) {
+    return writeBytes(text);
+  }
+  if (console_(decodeUtf8Generalized(text))) {
+    return inspect::WriteOutcome::Written;
+  }
+  error_ = GetLastError();
+  return inspect::WriteOutcome::Failed;
+}
+
+inspect::WriteOutcome HandleOutput::writeBytes(std::string_view bytes) {
+  while (!bytes.empty()) {
+    auto piece = static_cast<DWORD>(std::min(bytes.size(), kMaxPiece));
+    DWORD written = 0;
+    if (!WriteFile(static_cast<HANDLE>(handle_), bytes.data(), piece, &written,
+                   nullptr) ||
+        written == 0) {
+      error_ = GetLastError();
+      // The reading end of a pipe has gone.
+      return error_ == ERROR_NO_DATA || error_ == ERROR_BROKEN_PIPE
+                 ? inspect::WriteOutcome::Closed
+                 : inspect::WriteOutcome::Failed;
+    }
+    bytes.remove_prefix(written);
+  }
+  return inspect::WriteOutcome::Written;
+}
+
+std::string HandleOutput::failure() const {
+  return systemMessage(static_cast<ErrorCode>(error_));
+}
+
+}  // namespace quarrow::platform::windows
