@@ -10,13 +10,16 @@
 #                                             machine)
 #   bench/run.sh scaling [--rounds N]         quarrow alone on growing corpora
 #   bench/run.sh syscalls [CORPUS...]         system calls per file (strace)
+#   bench/run.sh verify [--rounds N]          quarrow-inspect verify against
+#                                             openssl dgst on the large corpus
+#                                             with integrity records
 #
 # Corpora and results go to bench/out/ (or $BENCH_DATA), never into git.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 mode=compare
-if [[ ${1-} == scaling || ${1-} == syscalls ]]; then
+if [[ ${1-} == scaling || ${1-} == syscalls || ${1-} == verify ]]; then
   mode=$1
   shift
 fi
@@ -27,7 +30,7 @@ while (($#)); do
   case $1 in
     --rounds) rounds=$2; shift 2 ;;
     --nice) extra+=(--nice "$2"); shift 2 ;;
-    -h | --help) sed -n '2,15p' "$0"; exit 0 ;;
+    -h | --help) sed -n '2,18p' "$0"; exit 0 ;;
     *) corpora+=("$1"); shift ;;
   esac
 done
@@ -35,6 +38,7 @@ done
 # Tools from Debian packages, installed when missing and possible.
 need=(/usr/bin/time:time tar:tar bsdtar:libarchive-tools diff:diffutils cmake:cmake g++:g++)
 [[ $mode == syscalls ]] && need+=(strace:strace)
+[[ $mode == verify ]] && need+=(openssl:openssl)
 missing=()
 for pair in "${need[@]}"; do
   command -v "${pair%%:*}" >/dev/null 2>&1 || missing+=("${pair#*:}")
@@ -53,7 +57,7 @@ fi
 build=build/bench-kit
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DQUARROW_BUILD_TESTS=ON \
   -DQUARROW_BUILD_BENCH=OFF >/dev/null
-cmake --build "$build" -j2 --target quarrow quarrow_pack >/dev/null
+cmake --build "$build" -j2 --target quarrow quarrow-inspect quarrow_pack >/dev/null
 quarrow=$build/src/quarrow
 pack=$build/quarrow_pack
 
@@ -75,6 +79,15 @@ case $mode in
     python3 bench/run_bench.py --quarrow "$quarrow" --data "$data" --scaling \
       --rounds "${rounds:-3}" ${extra[@]+"${extra[@]}"} "${corpora[@]}" |
       tee "$data/scaling.md"
+    ;;
+  verify)
+    python3 bench/gen_corpus.py --pack "$pack" --out "$data" large
+    recorded=$data/large/corpus-integrity.asar
+    if [[ ! -e $recorded || $recorded -ot $data/large/corpus.asar ]]; then
+      python3 bench/add_integrity.py "$data/large/corpus.asar" "$recorded"
+    fi
+    python3 bench/verify_bench.py --inspect "$build/src/quarrow-inspect" \
+      --archive "$recorded" --rounds "${rounds:-5}" | tee "$data/verify.md"
     ;;
   syscalls)
     ((${#corpora[@]})) || corpora=(small)
