@@ -239,12 +239,20 @@ TEST(ReadFileTest, ReadsWhatExtractionWouldWrite) {
                                                         "hi" + big));
   std::filesystem::create_directories(dir.path() / "a.asar.unpacked" / "e");
   testing::writeFile(dir.path() / "a.asar.unpacked" / "e" / "u", "through e");
+  std::filesystem::create_directories(dir.path() / "a.asar.unpacked" / "d");
+  testing::writeFile(dir.path() / "a.asar.unpacked" / "d" / "u", "through d");
   const std::filesystem::path archive = dir.path() / "a.asar";
   EXPECT_EQ(read(archive, "d/f"), "hi");
   EXPECT_EQ(read(archive, "e/f"), "hi");
   // An unpacked file comes from under the path asked for, as it is copied.
   EXPECT_EQ(read(archive, "e/u"), "through e");
   EXPECT_EQ(read(archive, "/d/f"), "hi");
+  // Byte for byte what extraction writes there.
+  ASSERT_THROW(extractArchive(archive, dir.path() / "out"), Error);
+  for (const char* path : {"d/f", "d/u", "e/f", "e/u"}) {
+    EXPECT_EQ(read(archive, path), testing::readFile(dir.path() / "out" / path))
+        << path;
+  }
   // Pieces of at most 1 MiB.
   std::size_t largest = 0;
   std::string whole;
