@@ -67,7 +67,7 @@ void createDirectoriesOrThrow(DirectoryMemo& known,
 void ArchiveExtractor::extractDirectory(const JsonValue& table,
                                         const std::u16string& relativePath,
                                         LinkChain& chain) {
-  for (const auto& [name, entry] : table.members) {
+  for (const auto& [name, entry] : table.members()) {
     checkEntryName(name);
     extractEntry(entry, path::appendPath(relativePath, name), chain);
   }
@@ -83,7 +83,7 @@ void ArchiveExtractor::extractEntry(const JsonValue& entry,
     extractFile(target, relativePath);
     return;
   }
-  if (files->kind != JsonKind::Object) {
+  if (files->kind() != JsonKind::Object) {
     throw std::runtime_error(kInvalidDirectory);
   }
   createDirectoriesOrThrow(directories_,
@@ -119,10 +119,10 @@ const JsonValue& ArchiveExtractor::followLinks(const JsonValue& link,
   const JsonValue* final = nullptr;
   while (final == nullptr) {
     const JsonValue* text = current->findMember(u"link");
-    if (text->kind != JsonKind::String || text->text.empty()) {
+    if (text->kind() != JsonKind::String || text->text().empty()) {
       throw std::runtime_error(kInvalidLink);
     }
-    const JsonValue& target = resolveLinkTarget(text->text);
+    const JsonValue& target = resolveLinkTarget(text->text());
     if (chain.contains(&target) || !seen.insert(&target).second) {
       throw std::runtime_error(kCircularLink);
     }
@@ -148,8 +148,8 @@ void ArchiveExtractor::extractFile(const JsonValue& entry,
   createDirectoriesOrThrow(directories_, path::parentPath(outputPath));
 
   const JsonValue* unpacked = entry.findMember(u"unpacked");
-  if (unpacked == nullptr || unpacked->kind != JsonKind::Boolean ||
-      !unpacked->boolean) {
+  if (unpacked == nullptr || unpacked->kind() != JsonKind::Boolean ||
+      !unpacked->boolean()) {
     copyFromDataArea(entry, outputPath);
     return;
   }
