@@ -102,7 +102,7 @@ class ArchiveExtractor {
   platform::InputFile archive_;
   std::uint64_t archiveSize_ = 0;
   std::uint64_t dataAreaBase_ = 0;
-  JsonValue headerRoot_;
+  JsonDocument header_;
   // Where each link already followed ends.
   std::unordered_map<const JsonValue*, const JsonValue*> linkEnds_;
   // One copy buffer serves every file of the run.

@@ -56,8 +56,8 @@ bool isLink(const JsonValue& entry) {
 // Whether a file entry's content comes from the unpacked-files directory.
 bool isUnpacked(const JsonValue& entry) {
   const JsonValue* unpacked = entry.findMember(u"unpacked");
-  return unpacked != nullptr && unpacked->kind == JsonKind::Boolean &&
-         unpacked->boolean;
+  return unpacked != nullptr && unpacked->kind() == JsonKind::Boolean &&
+         unpacked->boolean();
 }
 
 void createDirectoriesOrThrow(DirectoryMemo& known,
@@ -76,7 +76,7 @@ void createDirectoriesOrThrow(DirectoryMemo& known,
 void ArchiveExtractor::extractDirectory(const JsonValue& table,
                                         const std::u16string& relativePath,
                                         LinkChain& chain) {
-  for (const auto& [name, entry] : table.members) {
+  for (const auto& [name, entry] : table.members()) {
     checkEntryName(name);
     extractEntry(entry, path::appendPath(relativePath, name), chain);
   }
@@ -92,7 +92,7 @@ void ArchiveExtractor::extractEntry(const JsonValue& entry,
     extractFile(target, relativePath);
     return;
   }
-  if (files->kind != JsonKind::Object) {
+  if (files->kind() != JsonKind::Object) {
     throw std::runtime_error(kInvalidDirectory);
   }
   if (visitor_ != nullptr) {
@@ -132,10 +132,10 @@ const JsonValue& ArchiveExtractor::followLinks(const JsonValue& link,
   const JsonValue* final = nullptr;
   while (final == nullptr) {
     const JsonValue* text = current->findMember(u"link");
-    if (text->kind != JsonKind::String || text->text.empty()) {
+    if (text->kind() != JsonKind::String || text->text().empty()) {
       throw std::runtime_error(kInvalidLink);
     }
-    const JsonValue& target = resolveLinkTarget(text->text);
+    const JsonValue& target = resolveLinkTarget(text->text());
     if (chain.contains(&target) || !seen.insert(&target).second) {
       throw std::runtime_error(kCircularLink);
     }
