@@ -277,7 +277,7 @@ void ArchiveExtractor::readFile(
       if (files == nullptr) {
         throw std::runtime_error(kNoSuchEntry);
       }
-      if (files->kind != JsonKind::Object) {
+      if (files->kind() != JsonKind::Object) {
         throw std::runtime_error(kInvalidDirectory);
       }
       table = files;
@@ -315,8 +315,7 @@ void ArchiveExtractor::readFile(
 }
 
 void ArchiveExtractor::streamData(
-    const platform::InputFile& file, std::uint64_t position,
-    std::uint64_t size,
+    const platform::InputFile& file, std::uint64_t position, std::uint64_t size,
     const std::function<void(const char*, std::size_t)>& sink) {
   if (!copyBuffer_) {
     copyBuffer_ = std::make_unique_for_overwrite<char[]>(kCopyChunkSize);

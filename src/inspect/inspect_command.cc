@@ -4,7 +4,6 @@
 #include "inspect/inspect_command.h"
 
 #include <CLI/CLI.hpp>
-
 #include <algorithm>
 #include <cstdint>
 #include <exception>
@@ -44,8 +43,7 @@ class Writer {
     if (outcome == WriteOutcome::Closed) {
       closed_ = true;
     } else if (outcome == WriteOutcome::Failed) {
-      throw std::runtime_error("cannot write the output: " +
-                               output_.failure());
+      throw std::runtime_error("cannot write the output: " + output_.failure());
     }
   }
 
@@ -57,9 +55,10 @@ class Writer {
 std::u16string slashPath(const std::filesystem::path& path) {
   std::u16string text = platform::fromNativePath(path);
   if constexpr (std::filesystem::path::preferred_separator != '/') {
-    std::replace(text.begin(), text.end(),
-                 static_cast<char16_t>(std::filesystem::path::preferred_separator),
-                 u'/');
+    std::replace(
+        text.begin(), text.end(),
+        static_cast<char16_t>(std::filesystem::path::preferred_separator),
+        u'/');
   }
   return text;
 }
@@ -101,8 +100,8 @@ std::string listLine(const Entry& entry, bool json) {
   case EntryKind::Directory:
     return line + ", \"kind\": \"directory\"}\n";
   case EntryKind::File:
-    return line + ", \"kind\": \"file\", \"size\": " +
-           std::to_string(entry.size) +
+    return line +
+           ", \"kind\": \"file\", \"size\": " + std::to_string(entry.size) +
            ", \"offset\": " + std::to_string(entry.offset) + "}\n";
   case EntryKind::UnpackedFile:
     break;
@@ -148,14 +147,14 @@ int verify(const std::filesystem::path& archive, bool json, Writer& out) {
     files += n;
   }
   if (!json) {
-    out.text(std::to_string(files) + " files: " +
-             std::to_string(count(IntegrityStatus::Verified)) + " verified, " +
-             std::to_string(count(IntegrityStatus::Differs)) + " differ, " +
-             std::to_string(count(IntegrityStatus::BadRecord)) +
-             " bad records, " +
-             std::to_string(count(IntegrityStatus::Unreadable)) +
-             " unreadable, " + std::to_string(count(IntegrityStatus::NoRecord)) +
-             " without a record\n");
+    out.text(
+        std::to_string(files) +
+        " files: " + std::to_string(count(IntegrityStatus::Verified)) +
+        " verified, " + std::to_string(count(IntegrityStatus::Differs)) +
+        " differ, " + std::to_string(count(IntegrityStatus::BadRecord)) +
+        " bad records, " + std::to_string(count(IntegrityStatus::Unreadable)) +
+        " unreadable, " + std::to_string(count(IntegrityStatus::NoRecord)) +
+        " without a record\n");
   }
   bool findings = count(IntegrityStatus::Differs) != 0 ||
                   count(IntegrityStatus::BadRecord) != 0 ||
@@ -185,8 +184,7 @@ int runInspect(const std::vector<std::string>& arguments,
   CLI::App* cat = app.add_subcommand(
       "cat", "Writes the file that extraction would write at PATH.");
   cat->add_option("ARCHIVE", archive, "The archive")->required();
-  cat->add_option("PATH", entry, "The file's path in the archive")
-      ->required();
+  cat->add_option("PATH", entry, "The file's path in the archive")->required();
   CLI::App* verifying = app.add_subcommand(
       "verify", "Checks every file against its integrity record.");
   verifying->add_flag("--json", json, "JSON Lines: an object for each file");
@@ -222,12 +220,12 @@ int runInspect(const std::vector<std::string>& arguments,
       return kExitSuccess;
     }
     if (cat->parsed()) {
-      readFile(archivePath, argumentPath(entry),
-               [&](std::span<const std::byte> piece) {
-                 output.bytes(std::string_view(
-                     reinterpret_cast<const char*>(piece.data()),
-                     piece.size()));
-               });
+      readFile(
+          archivePath, argumentPath(entry),
+          [&](std::span<const std::byte> piece) {
+            output.bytes(std::string_view(
+                reinterpret_cast<const char*>(piece.data()), piece.size()));
+          });
       return kExitSuccess;
     }
     return verify(archivePath, json, output);

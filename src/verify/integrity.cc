@@ -11,8 +11,8 @@ namespace {
 
 // Two hex digits a byte; either case.
 std::optional<platform::Sha256::Digest> parseDigest(const JsonValue* value) {
-  if (value == nullptr || value->kind != JsonKind::String ||
-      value->text.size() != 2 * platform::Sha256::kDigestSize) {
+  if (value == nullptr || value->kind() != JsonKind::String ||
+      value->text().size() != 2 * platform::Sha256::kDigestSize) {
     return std::nullopt;
   }
   auto nibble = [](char16_t c) -> int {
@@ -29,8 +29,8 @@ std::optional<platform::Sha256::Digest> parseDigest(const JsonValue* value) {
   };
   platform::Sha256::Digest digest{};
   for (std::size_t i = 0; i < digest.size(); ++i) {
-    int high = nibble(value->text[2 * i]);
-    int low = nibble(value->text[2 * i + 1]);
+    int high = nibble(value->text()[2 * i]);
+    int low = nibble(value->text()[2 * i + 1]);
     if (high < 0 || low < 0) {
       return std::nullopt;
     }
@@ -42,11 +42,11 @@ std::optional<platform::Sha256::Digest> parseDigest(const JsonValue* value) {
 // A Number written as digits only and not 0; a value past 2^64 - 1 counts
 // as 2^64 - 1, which no file reaches.
 std::optional<std::uint64_t> parseBlockSize(const JsonValue& value) {
-  if (value.kind != JsonKind::Number || value.text.empty()) {
+  if (value.kind() != JsonKind::Number || value.text().empty()) {
     return std::nullopt;
   }
   std::uint64_t result = 0;
-  for (char16_t c : value.text) {
+  for (char16_t c : value.text()) {
     if (c < u'0' || c > u'9') {
       return std::nullopt;
     }
@@ -69,15 +69,16 @@ std::uint64_t pieceCount(std::uint64_t size, std::uint64_t blockSize) {
 
 std::variant<IntegrityRecord, std::string> judgeRecord(
     const JsonValue& integrity) {
-  if (integrity.kind != JsonKind::Object) {
+  if (integrity.kind() != JsonKind::Object) {
     return "integrity is not an object";
   }
   const JsonValue* algorithm = integrity.findMember(u"algorithm");
-  if (algorithm == nullptr || algorithm->kind != JsonKind::String) {
+  if (algorithm == nullptr || algorithm->kind() != JsonKind::String) {
     return "algorithm is not a string";
   }
-  if (algorithm->text != u"SHA256") {
-    return "unsupported algorithm \"" + encodeUtf8Shown(algorithm->text) + "\"";
+  if (algorithm->text() != u"SHA256") {
+    return "unsupported algorithm \"" + encodeUtf8Shown(algorithm->text()) +
+           "\"";
   }
   IntegrityRecord record;
   std::optional<platform::Sha256::Digest> hash =
@@ -101,10 +102,10 @@ std::variant<IntegrityRecord, std::string> judgeRecord(
   if (!record.blockSize) {
     return "blockSize is not a positive whole number";
   }
-  if (blocks->kind != JsonKind::Array) {
+  if (blocks->kind() != JsonKind::Array) {
     return "blocks is not a list of 64 hex digits";
   }
-  for (const JsonValue& block : blocks->elements) {
+  for (const JsonValue& block : blocks->elements()) {
     std::optional<platform::Sha256::Digest> digest = parseDigest(&block);
     if (!digest) {
       return "blocks is not a list of 64 hex digits";

@@ -1,9 +1,8 @@
 #define NOMINMAX 1
 #define WIN32_LEAN_AND_MEAN
-#include <windows.h>
-
 #include <fcntl.h>
 #include <io.h>
+#include <windows.h>
 
 #include <cstdio>
 #include <string>
@@ -26,10 +25,10 @@ int wmain(int argc, wchar_t** argv) {
   // No translation of line ends: a file's bytes go out as they are.
   _setmode(_fileno(stdout), _O_BINARY);
   _setmode(_fileno(stderr), _O_BINARY);
-  auto out = quarrow::platform::windows::HandleOutput::standard(
-      STD_OUTPUT_HANDLE);
-  auto err = quarrow::platform::windows::HandleOutput::standard(
-      STD_ERROR_HANDLE);
+  auto out =
+      quarrow::platform::windows::HandleOutput::standard(STD_OUTPUT_HANDLE);
+  auto err =
+      quarrow::platform::windows::HandleOutput::standard(STD_ERROR_HANDLE);
   return quarrow::inspect::runInspect(
       arguments,
       [](const std::string& argument) {
