@@ -34,8 +34,8 @@ else()
   set(CPACK_DEBIAN_PACKAGE_NAME quarrow)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
   set(CPACK_DEBIAN_PACKAGE_SECTION utils)
-  # Depends lists the shared libraries the executable really loads: none
-  # when it is linked statically.
+  # Depends lists the shared libraries the executable really loads (found
+  # with file and dpkg-shlibdeps): none when it is linked statically.
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 endif()
 
