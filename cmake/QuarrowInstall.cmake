@@ -1,0 +1,64 @@
+# Installs quarrow in the GNU layout: the command, its manual page and
+# documents, the static library with its header, a CMake package and a
+# pkg-config file.
+#
+# Components: "command" is what a user of the command needs (the Debian
+# package holds exactly that); "development" is the library and what finds
+# it. A full install has both. On Windows, "portable" lays out the release
+# zip flat, the program beside its documents; a full install leaves it out.
+
+include(CMakePackageConfigHelpers)
+
+set(QUARROW_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/quarrow)
+
+install(TARGETS quarrow RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT command)
+install(FILES ${PROJECT_SOURCE_DIR}/docs/quarrow.1
+  DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT command)
+install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
+  DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT command)
+
+if(WIN32)
+  install(TARGETS quarrow RUNTIME DESTINATION . COMPONENT portable EXCLUDE_FROM_ALL)
+  install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
+    DESTINATION . COMPONENT portable EXCLUDE_FROM_ALL)
+endif()
+
+install(TARGETS quarrow_core EXPORT quarrowTargets
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development)
+install(FILES ${PROJECT_SOURCE_DIR}/include/quarrow/quarrow.h
+  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/quarrow COMPONENT development)
+
+# find_package(quarrow CONFIG): the imported target quarrow::quarrow.
+install(EXPORT quarrowTargets NAMESPACE quarrow:: FILE quarrow-targets.cmake
+  DESTINATION ${QUARROW_INSTALL_CMAKEDIR} COMPONENT development)
+configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/quarrow-config.cmake.in
+  ${PROJECT_BINARY_DIR}/quarrow-config.cmake
+  INSTALL_DESTINATION ${QUARROW_INSTALL_CMAKEDIR})
+# Before 1.0 a new minor version may change the interface.
+if(PROJECT_VERSION_MAJOR EQUAL 0)
+  set(QUARROW_COMPATIBILITY SameMinorVersion)
+else()
+  set(QUARROW_COMPATIBILITY SameMajorVersion)
+endif()
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/quarrow-config-version.cmake
+  COMPATIBILITY ${QUARROW_COMPATIBILITY})
+install(FILES ${PROJECT_BINARY_DIR}/quarrow-config.cmake
+  ${PROJECT_BINARY_DIR}/quarrow-config-version.cmake
+  DESTINATION ${QUARROW_INSTALL_CMAKEDIR} COMPONENT development)
+
+# quarrow.pc finds its prefix from where it lies, so that an install tree
+# (such as the release tarball) works wherever it is unpacked.
+if(IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}" OR IS_ABSOLUTE "${CMAKE_INSTALL_INCLUDEDIR}")
+  set(QUARROW_PC_PREFIX "${CMAKE_INSTALL_PREFIX}")
+  set(QUARROW_PC_LIBDIR "${CMAKE_INSTALL_FULL_LIBDIR}")
+  set(QUARROW_PC_INCLUDEDIR "${CMAKE_INSTALL_FULL_INCLUDEDIR}")
+else()
+  file(RELATIVE_PATH QUARROW_PC_UP /prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig /prefix)
+  string(REGEX REPLACE "/$" "" QUARROW_PC_UP "${QUARROW_PC_UP}")
+  set(QUARROW_PC_PREFIX "\${pcfiledir}/${QUARROW_PC_UP}")
+  set(QUARROW_PC_LIBDIR "\${prefix}/${CMAKE_INSTALL_LIBDIR}")
+  set(QUARROW_PC_INCLUDEDIR "\${prefix}/${CMAKE_INSTALL_INCLUDEDIR}")
+endif()
+configure_file(${PROJECT_SOURCE_DIR}/cmake/quarrow.pc.in ${PROJECT_BINARY_DIR}/quarrow.pc @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/quarrow.pc
+  DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT development)
