@@ -11,14 +11,17 @@ include(CMakePackageConfigHelpers)
 
 set(QUARROW_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/quarrow)
 
-install(TARGETS quarrow RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT command)
+install(TARGETS quarrow quarrow-inspect
+  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT command)
 install(FILES ${PROJECT_SOURCE_DIR}/docs/quarrow.1
+  ${PROJECT_SOURCE_DIR}/docs/quarrow-inspect.1
   DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT command)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
   DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT command)
 
 if(WIN32)
-  install(TARGETS quarrow RUNTIME DESTINATION . COMPONENT portable EXCLUDE_FROM_ALL)
+  install(TARGETS quarrow quarrow-inspect
+    RUNTIME DESTINATION . COMPONENT portable EXCLUDE_FROM_ALL)
   install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
     DESTINATION . COMPONENT portable EXCLUDE_FROM_ALL)
 endif()
@@ -58,6 +61,14 @@ else()
   set(QUARROW_PC_PREFIX "\${pcfiledir}/${QUARROW_PC_UP}")
   set(QUARROW_PC_LIBDIR "\${prefix}/${CMAKE_INSTALL_LIBDIR}")
   set(QUARROW_PC_INCLUDEDIR "\${prefix}/${CMAKE_INSTALL_INCLUDEDIR}")
+endif()
+# What a static link needs besides the library: the platform's SHA-256.
+if(WIN32)
+  set(QUARROW_PC_REQUIRES_PRIVATE "")
+  set(QUARROW_PC_LIBS_PRIVATE "-lbcrypt")
+else()
+  set(QUARROW_PC_REQUIRES_PRIVATE "libcrypto")
+  set(QUARROW_PC_LIBS_PRIVATE "")
 endif()
 configure_file(${PROJECT_SOURCE_DIR}/cmake/quarrow.pc.in ${PROJECT_BINARY_DIR}/quarrow.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/quarrow.pc

@@ -53,6 +53,8 @@ int main(int argc, char** argv) {
   try {
     quarrow::extractArchive(argv[1], argv[2]);
     quarrow::listArchive(argv[1], printEntry);
+    // The inspecting calls link the platform's SHA-256 through the package.
+    quarrow::verifyArchive(argv[1], [](const quarrow::IntegrityReport&) {});
   } catch (const quarrow::Error& failure) {
     std::cerr << failure.what() << " ("
               << (failure.kind() == quarrow::ErrorKind::FileSystem
