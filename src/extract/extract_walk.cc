@@ -260,10 +260,6 @@ void ArchiveExtractor::copyFromDataArea(const JsonValue& entry,
   }
 }
 
-}  // namespace quarrow
-
-namespace quarrow {
-
 void ArchiveExtractor::readFile(
     const std::vector<std::u16string>& names,
     const std::function<void(const char*, std::size_t)>& sink) {
@@ -317,16 +313,14 @@ void ArchiveExtractor::readFile(
 void ArchiveExtractor::streamData(
     const platform::InputFile& file, std::uint64_t position, std::uint64_t size,
     const std::function<void(const char*, std::size_t)>& sink) {
-  if (!copyBuffer_) {
-    copyBuffer_ = std::make_unique_for_overwrite<char[]>(kCopyChunkSize);
-  }
+  auto buffer = std::make_unique_for_overwrite<char[]>(kCopyChunkSize);
   for (std::uint64_t remaining = size; remaining > 0;) {
     auto chunk = static_cast<std::size_t>(
         std::min<std::uint64_t>(kCopyChunkSize, remaining));
-    if (file.readAt(position, copyBuffer_.get(), chunk) != chunk) {
+    if (file.readAt(position, buffer.get(), chunk) != chunk) {
       throw std::runtime_error(kUnexpectedEnd);
     }
-    sink(copyBuffer_.get(), chunk);
+    sink(buffer.get(), chunk);
     position += chunk;
     remaining -= chunk;
   }
