@@ -42,8 +42,8 @@ class ArchiveExtractor {
   void extractEntry(const JsonValue& entry, const std::u16string& relativePath,
                     LinkChain& chain);
   // The directory or file that a link entry leads to through any number of
-  // links. Throws on a bad link and on a target that `chain` holds.
-  const JsonValue& followLinks(const JsonValue& link, const LinkChain& chain);
+  // links; nullptr when the links form a ring. Throws on a bad link.
+  const JsonValue* linkEnd(const JsonValue& link);
   void extractFile(const JsonValue& entry, const std::u16string& relativePath);
   void copyFromDataArea(const JsonValue& entry,
                         const std::u16string& outputPath);
@@ -57,7 +57,7 @@ class ArchiveExtractor {
   std::uint64_t archiveSize_ = 0;
   std::uint64_t dataAreaBase_ = 0;
   JsonValue headerRoot_;
-  // Where each link already followed ends.
+  // Where each link already followed ends; nullptr for a ring.
   std::unordered_map<const JsonValue*, const JsonValue*> linkEnds_;
   // One copy buffer serves every file of the run.
   std::unique_ptr<char[]> copyBuffer_;

@@ -6,7 +6,6 @@
 #include <memory>
 #include <stdexcept>
 #include <unordered_set>
-#include <vector>
 
 #include "archive/archive_extractor.h"
 #include "archive/entry_rules.h"
@@ -77,10 +76,16 @@ void ArchiveExtractor::extractEntry(const JsonValue& entry,
                                     const std::u16string& relativePath,
                                     LinkChain& chain) {
   const bool linked = isLink(entry);
-  const JsonValue& target = linked ? followLinks(entry, chain) : entry;
-  const JsonValue* files = target.findMember(u"files");
+  const JsonValue* target = &entry;
+  if (linked) {
+    target = linkEnd(entry);
+    if (target == nullptr || chain.contains(target)) {
+      throw std::runtime_error(kCircularLink);
+    }
+  }
+  const JsonValue* files = target->findMember(u"files");
   if (files == nullptr) {
-    extractFile(target, relativePath);
+    extractFile(*target, relativePath);
     return;
   }
   if (files->kind != JsonKind::Object) {
@@ -94,52 +99,42 @@ void ArchiveExtractor::extractEntry(const JsonValue& entry,
   }
   // The chain goes along into the members, so that a link below that leads
   // back to this directory fails instead of nesting without end.
-  ChainScope scope(chain, &target);
+  ChainScope scope(chain, target);
   extractDirectory(*files, relativePath, chain);
 }
 
-const JsonValue& ArchiveExtractor::followLinks(const JsonValue& link,
-                                               const LinkChain& chain) {
-  // Where a link ends never changes, so each is followed once: a long chain
-  // of links costs linear time, not one walk down the chain per link. Any
-  // target of a run that the chain holds would lead on to the directory the
-  // run ended at, so testing that directory is the same as testing them all.
-  auto ending = [&](const JsonValue* final) -> const JsonValue& {
-    if (chain.contains(final)) {
-      throw std::runtime_error(kCircularLink);
-    }
-    return *final;
-  };
+const JsonValue* ArchiveExtractor::linkEnd(const JsonValue& link) {
+  // Where a link ends never changes, so each link is followed once and a
+  // chain of links costs linear time.
   if (auto known = linkEnds_.find(&link); known != linkEnds_.end()) {
-    return ending(known->second);
+    return known->second;
   }
-  std::vector<const JsonValue*> passed;
-  std::unordered_set<const JsonValue*> seen;
+  std::unordered_set<const JsonValue*> passed{&link};
   const JsonValue* current = &link;
-  const JsonValue* final = nullptr;
-  while (final == nullptr) {
+  const JsonValue* end = nullptr;
+  for (;;) {
     const JsonValue* text = current->findMember(u"link");
     if (text->kind != JsonKind::String || text->text.empty()) {
       throw std::runtime_error(kInvalidLink);
     }
     const JsonValue& target = resolveLinkTarget(text->text);
-    if (chain.contains(&target) || !seen.insert(&target).second) {
-      throw std::runtime_error(kCircularLink);
-    }
     if (auto known = linkEnds_.find(&target); known != linkEnds_.end()) {
-      final = &ending(known->second);
-    } else if (!isLink(target)) {
-      final = &target;
-    } else {
-      passed.push_back(&target);
-      current = &target;
+      end = known->second;
+      break;
     }
+    if (!isLink(target)) {
+      end = &target;
+      break;
+    }
+    if (!passed.insert(&target).second) {
+      break;  // The links form a ring and have no end.
+    }
+    current = &target;
   }
-  linkEnds_[&link] = final;
   for (const JsonValue* passedLink : passed) {
-    linkEnds_[passedLink] = final;
+    linkEnds_.emplace(passedLink, end);
   }
-  return *final;
+  return end;
 }
 
 void ArchiveExtractor::extractFile(const JsonValue& entry,
