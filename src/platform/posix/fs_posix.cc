@@ -10,7 +10,9 @@
 #include <system_error>
 
 #include "platform/fs.h"
+#include "platform/fs_rules_common.h"
 #include "platform/path.h"
+#include "platform/path_rules_common.h"
 #include "text/utf.h"
 
 namespace quarrow::platform {
@@ -60,13 +62,7 @@ bool isNotFound(ErrorCode code) {
 }
 
 std::string systemMessage(ErrorCode code) {
-  std::string text = std::strerror(code);
-  while (!text.empty() &&
-         (text.back() == '\0' || text.back() == '\t' || text.back() == '\n' ||
-          text.back() == '\r' || text.back() == ' ')) {
-    text.pop_back();
-  }
-  return text.empty() ? "unknown error" : text;
+  return trimSystemMessage(std::strerror(code));
 }
 
 std::string narrowPathText(std::u16string_view path) {
@@ -108,34 +104,18 @@ ErrorCode createDirectories(const std::u16string& path) {
   if (path.empty()) {
     return ENOENT;
   }
-  std::string native = nativePath(path);
   // Most calls name a directory whose parent exists: one step settles them,
   // and the step-by-step rule below could only end the same way.
-  if (makeOneDirectory(native) == 0) {
+  if (makeOneDirectory(nativePath(path)) == 0) {
     return 0;
   }
-  std::size_t position = 0;
-  while (position < native.size() && native[position] == '/') {
-    ++position;
+  DirectoryStepCodes codes(isNotFound);
+  for (std::size_t length : directoryPrefixLengths(
+           path, path::posix::rootLength(path), path::common::kPosixSyntax)) {
+    codes.add(makeOneDirectory(
+        nativePath(std::u16string_view(path).substr(0, length))));
   }
-  ErrorCode last = 0;
-  ErrorCode lastFound = 0;
-  while (position < native.size()) {
-    while (position < native.size() && native[position] == '/') {
-      ++position;
-    }
-    while (position < native.size() && native[position] != '/') {
-      ++position;
-    }
-    last = makeOneDirectory(native.substr(0, position));
-    if (last != 0 && !isNotFound(last)) {
-      lastFound = last;
-    }
-  }
-  if (last == 0) {
-    return 0;
-  }
-  return lastFound != 0 ? lastFound : last;
+  return codes.result();
 }
 
 ErrorCode copyFile(const std::u16string& source, const std::u16string& target) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/fs.h"
+#include "platform/fs_rules_common.h"
 #include "platform/fs_rules_windows.h"
 
 namespace quarrow::platform {
@@ -215,7 +216,7 @@ std::string systemMessage(ErrorCode code) {
   if (text.empty()) {
     text = formatMessage(id, kNeutralLanguage);
   }
-  return windows::trimSystemMessage(text);
+  return trimSystemMessage(text);
 }
 
 std::string narrowPathText(std::u16string_view path) {
@@ -267,7 +268,7 @@ ErrorCode createDirectories(const std::u16string& path) {
   if (lengths.empty() || makeOneDirectory(wide(path)) == 0) {
     return 0;
   }
-  windows::DirectoryStepCodes codes;
+  DirectoryStepCodes codes(windows::isNotFound);
   for (std::size_t length : lengths) {
     codes.add(
         makeOneDirectory(wide(std::u16string_view(path).substr(0, length))));
