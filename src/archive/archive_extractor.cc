@@ -53,9 +53,8 @@ void ArchiveExtractor::run() {
   }
   dataAreaBase_ = std::uint64_t{frameSize} + kPrefixSize;
   findUnpackedDirectory();
-  if (platform::ErrorCode code = create_directories(outputRoot_); code != 0) {
-    throw filesystem_error("create_directories", code, outputRoot_);
-  }
+  throwIfFailed("create_directories", platform::createDirectories(outputRoot_),
+                outputRoot_);
   LinkChain chain;
   extractDirectory(*rootTable, std::u16string(), chain);
 }

@@ -55,9 +55,8 @@ void createDirectoriesOrThrow(DirectoryMemo& known,
   if (known.contains(directory)) {
     return;
   }
-  if (platform::ErrorCode code = create_directories(directory); code != 0) {
-    throw filesystem_error("create_directories", code, directory);
-  }
+  throwIfFailed("create_directories", platform::createDirectories(directory),
+                directory);
   known.remember(directory);
 }
 
@@ -157,9 +156,8 @@ void ArchiveExtractor::extractFile(const JsonValue& entry,
       target && *target == archive_.identity()) {
     throw std::runtime_error(kCannotCreate);
   }
-  if (platform::ErrorCode code = copy_file(source, outputPath); code != 0) {
-    throw filesystem_error("copy_file", code, source, outputPath);
-  }
+  throwIfFailed("copy_file", platform::copyFile(source, outputPath), source,
+                outputPath);
 }
 
 void ArchiveExtractor::copyFromDataArea(const JsonValue& entry,
