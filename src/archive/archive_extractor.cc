@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "archive/header_frame.h"
 #include "extract/file_system.h"
 #include "json/json_parser.h"
 #include "platform/path.h"
@@ -15,25 +16,8 @@ namespace {
 
 constexpr char kCannotOpen[] = "Cannot open ASAR archive";
 constexpr char kUnexpectedEnd[] = "Unexpected end of ASAR archive";
-constexpr char kInvalidHeaderSize[] = "Invalid ASAR header size";
-constexpr char kInvalidJsonHeader[] = "Invalid ASAR JSON header";
 constexpr char kNotUtf8[] = "ASAR header is not valid UTF-8";
 constexpr char kNoFilesTable[] = "ASAR has no files table";
-
-// Prefix: payload size (4 bytes, always 4), then header frame size (4 bytes).
-constexpr std::size_t kPrefixSize = 4 + 4;
-constexpr std::uint32_t kPrefixPayloadSize = 4;
-// Header frame: payload size (4 bytes), text length (4 bytes), then the text.
-constexpr std::uint32_t kFrameFieldsSize = 4 + 4;
-// The decoder takes the length as a signed 32-bit count.
-constexpr std::uint32_t kMaxHeaderTextLength = 0x7FFFFFFF;
-
-std::uint32_t decodeFixed32(const unsigned char* bytes) {
-  return static_cast<std::uint32_t>(bytes[0]) |
-         (static_cast<std::uint32_t>(bytes[1]) << 8) |
-         (static_cast<std::uint32_t>(bytes[2]) << 16) |
-         (static_cast<std::uint32_t>(bytes[3]) << 24);
-}
 
 }  // namespace
 
@@ -74,11 +58,7 @@ std::u16string ArchiveExtractor::readHeaderText(std::uint32_t& frameSize) {
   if (archive_.readAt(0, prefix, kPrefixSize) != kPrefixSize) {
     throw std::runtime_error(kUnexpectedEnd);
   }
-  frameSize = decodeFixed32(prefix + 4);
-  if (decodeFixed32(prefix) != kPrefixPayloadSize || frameSize < kPrefixSize ||
-      frameSize > archiveSize_ - kPrefixSize) {
-    throw std::runtime_error(kInvalidHeaderSize);
-  }
+  frameSize = checkPrefix(prefix, archiveSize_);
 
   // Only the frame fields and the text are read: the rest of the frame is
   // never looked at, and the size test above has shown that it is there.
@@ -87,16 +67,7 @@ std::u16string ArchiveExtractor::readHeaderText(std::uint32_t& frameSize) {
       kFrameFieldsSize) {
     throw std::runtime_error(kUnexpectedEnd);
   }
-  std::uint32_t payloadSize = decodeFixed32(fields);
-  std::uint32_t textLength = decodeFixed32(fields + 4);
-  // Each test relies on the ones before it, so no subtraction wraps.
-  if (payloadSize < 4 || payloadSize > frameSize - 4 ||
-      textLength > payloadSize - 4 || textLength > frameSize - 8) {
-    throw std::runtime_error(kInvalidJsonHeader);
-  }
-  if (textLength == 0 || textLength > kMaxHeaderTextLength) {
-    throw std::runtime_error(kNotUtf8);
-  }
+  std::uint32_t textLength = checkFrameFields(fields, frameSize);
   std::string bytes(textLength, '\0');
   if (archive_.readAt(kPrefixSize + kFrameFieldsSize, bytes.data(),
                       textLength) != textLength) {

@@ -150,14 +150,19 @@ void ArchiveExtractor::extractFile(const JsonValue& entry,
   // The source is looked up under the path being written, which for a link
   // is the link's own path.
   std::u16string source = path::appendPath(unpackedDirectory_, relativePath);
-  // A copy must never land on the archive, whatever path reaches it.
+  // A copy must never land on the archive, whatever path reaches it. The
+  // copy judges the target it opens once more.
   if (std::optional<platform::FileIdentity> target =
           platform::identityOf(outputPath);
       target && *target == archive_.identity()) {
     throw std::runtime_error(kCannotCreate);
   }
-  throwIfFailed("copy_file", platform::copyFile(source, outputPath), source,
-                outputPath);
+  platform::CopyResult copied =
+      platform::copyFile(source, outputPath, archive_.identity());
+  if (copied.targetIsProtected) {
+    throw std::runtime_error(kCannotCreate);
+  }
+  throwIfFailed("copy_file", copied.code, source, outputPath);
 }
 
 void ArchiveExtractor::copyFromDataArea(const JsonValue& entry,

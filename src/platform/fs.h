@@ -35,9 +35,6 @@ ErrorCode isDirectory(const std::u16string& path, bool& result);
 // directory is no failure.
 ErrorCode createDirectories(const std::u16string& path);
 
-// Copies `source` over `target`, replacing an existing target.
-ErrorCode copyFile(const std::u16string& source, const std::u16string& target);
-
 // Makes `path` a new, empty regular file, as creating an output file and
 // closing it at once would. False when anything is there already or the
 // system refuses; nothing has then changed, and the caller takes the usual
@@ -54,6 +51,20 @@ struct FileIdentity {
 // The identity of what `path` names, links followed; nothing when the
 // look-up fails.
 std::optional<FileIdentity> identityOf(const std::u16string& path);
+
+// What copyFile did. `code` is 0 on success, else the system's code for the
+// failure; `targetIsProtected` says that the target opened as the protected
+// file, which was then left as it was.
+struct CopyResult {
+  ErrorCode code = 0;
+  bool targetIsProtected = false;
+};
+
+// Copies `source` over `target`, replacing an existing target, with the
+// error codes of std::filesystem::copy_file with overwrite_existing. Never
+// writes `protectedFile`, whatever path reaches it.
+CopyResult copyFile(const std::u16string& source, const std::u16string& target,
+                    const FileIdentity& protectedFile);
 
 class OutputFile;
 

@@ -27,6 +27,8 @@ constexpr platform::ErrorCode kPathNotFound = ENOENT;
 using testing::TempDir;
 using testing::writeFile;
 
+const platform::FileIdentity kNoFile{~std::uint64_t{0}, ~std::uint64_t{0}};
+
 std::string narrow(const std::u16string& path) {
   return platform::narrowPathText(path);
 }
@@ -119,14 +121,16 @@ TEST(CopyFileTest, ReplacesAnExistingTarget) {
   TempDir dir;
   writeFile(dir.path() / "source", "new content");
   writeFile(dir.path() / "target", "old content that is longer");
-  EXPECT_EQ(platform::copyFile(dir.u16("source"), dir.u16("target")), 0);
+  EXPECT_EQ(
+      platform::copyFile(dir.u16("source"), dir.u16("target"), kNoFile).code,
+      0);
   EXPECT_EQ(testing::readFile(dir.path() / "target"), "new content");
 }
 
 TEST(CopyFileTest, MissingSourceFailsWithBothPathsInTheMessage) {
   TempDir dir;
   platform::ErrorCode code =
-      platform::copyFile(dir.u16("missing"), dir.u16("target"));
+      platform::copyFile(dir.u16("missing"), dir.u16("target"), kNoFile).code;
   ASSERT_NE(code, 0);
   EXPECT_TRUE(platform::isNotFound(code)) << code;
   filesystem_error failure("copy_file", code, dir.u16("missing"),

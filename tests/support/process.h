@@ -20,6 +20,13 @@ struct ProcessOptions {
   std::filesystem::path workingDirectory;
   // A limit on the size of files the child writes (POSIX only).
   std::optional<std::uint64_t> fileSizeLimit;
+  // Standard output or standard error goes to a pipe whose reading end is
+  // closed before the child starts, as in `quarrow ... | true` (POSIX only).
+  bool outputClosed = false;
+  bool errorClosed = false;
+  // The child's whole environment, each string as it is, empty ones included
+  // (POSIX only); the caller's when not given.
+  std::optional<std::vector<std::string>> environment;
 };
 
 // Runs the built quarrow with `arguments` (argument 0 excluded), standard

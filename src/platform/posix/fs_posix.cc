@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <memory>
 #include <system_error>
 
 #include "platform/fs.h"
@@ -37,6 +38,101 @@ constexpr std::size_t kWritePieceSize = std::size_t{64} << 10;
 
 int descriptor(std::intptr_t handle) {
   return static_cast<int>(handle);
+}
+
+FileIdentity identityFrom(const struct stat& status) {
+  return {static_cast<std::uint64_t>(status.st_dev),
+          static_cast<std::uint64_t>(status.st_ino)};
+}
+
+// Owns a descriptor; closes it when it goes out of scope.
+class ScopedDescriptor {
+ public:
+  explicit ScopedDescriptor(int fd) : fd_(fd) {}
+  ~ScopedDescriptor() {
+    if (fd_ >= 0) {
+      ::close(fd_);
+    }
+  }
+  ScopedDescriptor(const ScopedDescriptor&) = delete;
+  ScopedDescriptor& operator=(const ScopedDescriptor&) = delete;
+
+  int get() const { return fd_; }
+  // Closes now, and answers 0 or the close's code.
+  ErrorCode close() {
+    int fd = fd_;
+    fd_ = -1;
+    return ::close(fd) == 0 ? 0 : errno;
+  }
+
+ private:
+  int fd_;
+};
+
+// A copy keeps the source's permission bits but never set-user-ID,
+// set-group-ID or sticky: a copy made by root must not become a privileged
+// program.
+constexpr mode_t kCopiedPermissionBits = S_IRWXU | S_IRWXG | S_IRWXO;
+
+// The kernel copies at most this much per call.
+constexpr std::size_t kMaxKernelCopy = std::size_t{1} << 30;
+
+// Moves exactly `count` bytes from the start of `in` to the start of `out`:
+// inside the kernel where it can, else in small pieces. A source that ends
+// early gives EIO; bytes past `count` are never read.
+ErrorCode copyContent(int in, int out, std::uint64_t count) {
+  std::uint64_t done = 0;
+#if defined(__linux__)
+  loff_t inOffset = 0;
+  loff_t outOffset = 0;
+  while (done < count) {
+    auto asked = static_cast<std::size_t>(
+        std::min<std::uint64_t>(count - done, kMaxKernelCopy));
+    ssize_t moved = retryOnInterrupt([&] {
+      return copy_file_range(in, &inOffset, out, &outOffset, asked, 0);
+    });
+    if (moved > 0) {
+      done += static_cast<std::uint64_t>(moved);
+      continue;
+    }
+    if (moved == 0) {
+      return EIO;
+    }
+    // These say that the kernel will not copy between these files; the
+    // pieces below carry on from where it stopped.
+    if (errno != ENOSYS && errno != EXDEV && errno != EINVAL &&
+        errno != EOPNOTSUPP) {
+      return errno;
+    }
+    break;
+  }
+#endif
+  if (done == count) {
+    return 0;
+  }
+  auto buffer = std::make_unique_for_overwrite<char[]>(kWritePieceSize);
+  while (done < count) {
+    auto piece = static_cast<std::size_t>(
+        std::min<std::uint64_t>(count - done, kWritePieceSize));
+    auto at = static_cast<off_t>(done);
+    ssize_t got =
+        retryOnInterrupt([&] { return pread(in, buffer.get(), piece, at); });
+    if (got <= 0) {
+      return got == 0 ? EIO : errno;
+    }
+    for (ssize_t put = 0; put < got;) {
+      ssize_t wrote = retryOnInterrupt([&] {
+        return pwrite(out, buffer.get() + put,
+                      static_cast<std::size_t>(got - put), at + put);
+      });
+      if (wrote <= 0) {
+        return wrote == 0 ? EIO : errno;
+      }
+      put += wrote;
+    }
+    done += static_cast<std::uint64_t>(got);
+  }
+  return 0;
 }
 
 // One step of createDirectories: make `path`, accepting an existing directory.
@@ -118,13 +214,77 @@ ErrorCode createDirectories(const std::u16string& path) {
   return codes.result();
 }
 
-ErrorCode copyFile(const std::u16string& source, const std::u16string& target) {
-  std::error_code error;
-  std::filesystem::copy_file(std::filesystem::path(nativePath(source)),
-                             std::filesystem::path(nativePath(target)),
-                             std::filesystem::copy_options::overwrite_existing,
-                             error);
-  return error.value();
+CopyResult copyFile(const std::u16string& source, const std::u16string& target,
+                    const FileIdentity& protectedFile) {
+  const std::string from = nativePath(source);
+  const std::string to = nativePath(target);
+  // The look-ups, in the order and with the codes of the standard copy.
+  struct stat targetStatus {};
+  const bool targetExists = stat(to.c_str(), &targetStatus) == 0;
+  if (!targetExists && !isNotFound(errno)) {
+    return {errno};
+  }
+  struct stat sourceStatus {};
+  if (stat(from.c_str(), &sourceStatus) != 0) {
+    return {errno};
+  }
+  if (!S_ISREG(sourceStatus.st_mode) ||
+      (targetExists && !S_ISREG(targetStatus.st_mode))) {
+    return {EINVAL};
+  }
+  if (targetExists &&
+      identityFrom(targetStatus) == identityFrom(sourceStatus)) {
+    return {EEXIST};
+  }
+
+  // Then the same judgements on what was opened: either path may name
+  // something else by now. Non-blocking, so that a FIFO swapped in cannot
+  // stall the run.
+  ScopedDescriptor input(retryOnInterrupt([&] {
+    return ::open(from.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  }));
+  if (input.get() < 0) {
+    return {errno};
+  }
+  if (fstat(input.get(), &sourceStatus) != 0) {
+    return {errno};
+  }
+  if (!S_ISREG(sourceStatus.st_mode)) {
+    return {EINVAL};
+  }
+  // No O_TRUNC: nothing is cut before what was opened has been judged.
+  ScopedDescriptor output(retryOnInterrupt([&] {
+    return ::open(to.c_str(),
+                  O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
+                  S_IWUSR);
+  }));
+  if (output.get() < 0) {
+    return {errno};
+  }
+  if (fstat(output.get(), &targetStatus) != 0) {
+    return {errno};
+  }
+  if (!S_ISREG(targetStatus.st_mode)) {
+    return {EINVAL};
+  }
+  const FileIdentity opened = identityFrom(targetStatus);
+  if (opened == identityFrom(sourceStatus)) {
+    return {EEXIST};
+  }
+  if (opened == protectedFile) {
+    return {0, true};
+  }
+  if (retryOnInterrupt([&] { return ftruncate(output.get(), 0); }) != 0 ||
+      fchmod(output.get(), sourceStatus.st_mode & kCopiedPermissionBits) != 0) {
+    return {errno};
+  }
+  if (ErrorCode code =
+          copyContent(input.get(), output.get(),
+                      static_cast<std::uint64_t>(sourceStatus.st_size));
+      code != 0) {
+    return {code};
+  }
+  return {output.close()};
 }
 
 bool createEmptyFile(const std::u16string& path) {
@@ -141,8 +301,7 @@ std::optional<FileIdentity> identityOf(const std::u16string& path) {
   if (stat(nativePath(path).c_str(), &status) != 0) {
     return std::nullopt;
   }
-  return FileIdentity{static_cast<std::uint64_t>(status.st_dev),
-                      static_cast<std::uint64_t>(status.st_ino)};
+  return identityFrom(status);
 }
 
 InputFile::~InputFile() {
@@ -166,8 +325,7 @@ bool InputFile::open(const std::u16string& path) {
     return false;
   }
   handle_ = fd;
-  identity_ = {static_cast<std::uint64_t>(status.st_dev),
-               static_cast<std::uint64_t>(status.st_ino)};
+  identity_ = identityFrom(status);
   return true;
 }
 
@@ -230,11 +388,8 @@ bool OutputFile::create(const std::u16string& path,
       return false;
     }
     struct stat status {};
-    bool acceptable =
-        fstat(fd, &status) == 0 && S_ISREG(status.st_mode) &&
-        !(FileIdentity{static_cast<std::uint64_t>(status.st_dev),
-                       static_cast<std::uint64_t>(status.st_ino)} ==
-          protectedFile);
+    bool acceptable = fstat(fd, &status) == 0 && S_ISREG(status.st_mode) &&
+                      !(identityFrom(status) == protectedFile);
     if (!acceptable ||
         retryOnInterrupt([&] { return ftruncate(fd, 0); }) != 0) {
       ::close(fd);

@@ -7,8 +7,10 @@
 #include "text/utf.h"
 
 int main(int argc, char** argv) {
-  // A file-size limit must fail the write, not kill the process.
+  // A file-size limit must fail the write, not kill the process; and a
+  // closed pipe must not turn a finished run into a killed one.
   std::signal(SIGXFSZ, SIG_IGN);
+  std::signal(SIGPIPE, SIG_IGN);
   std::vector<std::u16string> arguments;
   arguments.reserve(static_cast<std::size_t>(argc));
   for (int i = 0; i < argc; ++i) {

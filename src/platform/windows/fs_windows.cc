@@ -276,19 +276,22 @@ ErrorCode createDirectories(const std::u16string& path) {
   return codes.result();
 }
 
-ErrorCode copyFile(const std::u16string& source, const std::u16string& target) {
+// The protected file is the caller's to check before the call: CopyFileW
+// opens the target itself.
+CopyResult copyFile(const std::u16string& source, const std::u16string& target,
+                    const FileIdentity&) {
   std::wstring from = wide(source);
   std::wstring to = wide(target);
   // CopyFileW copies into a device as readily as into a file, and reads from
   // one until it ends: a printer port, a console, a serial line. Like the
   // standard copy, refuse a source or target that is no regular file.
   if (opensAsDevice(from) || opensAsDevice(to)) {
-    return ERROR_INVALID_PARAMETER;
+    return {ERROR_INVALID_PARAMETER};
   }
   if (CopyFileW(from.c_str(), to.c_str(), FALSE)) {
-    return 0;
+    return {};
   }
-  return lastError();
+  return {lastError()};
 }
 
 std::optional<FileIdentity> identityOf(const std::u16string& path) {

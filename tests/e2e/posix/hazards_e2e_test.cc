@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -150,6 +151,84 @@ TEST(PosixHazardTest, ArgumentBytesThatAreNotUtf8RoundTrip) {
           "\""),
       std::string::npos)
       << result.err;
+}
+
+TEST(PosixHazardTest, AnUnpackedCopyPastAFileSizeLimitFailsTheCopy) {
+  TempDir dir;
+  testing::writeFile(dir.path() / "a.asar",
+                     makeArchive(R"({"files":{"u":{"unpacked":true}}})"));
+  std::filesystem::create_directory(dir.path() / "a.asar.unpacked");
+  testing::writeFile(dir.path() / "a.asar.unpacked" / "u",
+                     std::string(100000, 'u'));
+  testing::ProcessOptions options;
+  options.fileSizeLimit = 4096;
+  testing::ProcessResult result =
+      runQuarrow({dir.path() / "a.asar", dir.path() / "out"}, options);
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(
+      result.err,
+      failureLine("copy_file: " + std::string(std::strerror(EFBIG)) + ": \"" +
+                  (dir.path() / "a.asar.unpacked" / "u").string() + "\", \"" +
+                  (dir.path() / "out" / "u").string() + "\""));
+}
+
+TEST(PosixHazardTest, AClosedPipeChangesNothingButTheLine) {
+  TempDir dir;
+  const std::string good = makeArchive(
+      R"({"files":{"a":{"size":1,"offset":"0"},"d":{"files":{"b":{"size":1,"offset":"1"}}}}})",
+      "ab");
+  const std::string bad =
+      makeArchive(R"({"files":{"a":{"size":9,"offset":"0"}}})");
+  struct Case {
+    const char* what;
+    const std::string& archive;
+    bool outputClosed;
+    int exitCode;
+  } cases[] = {
+      {"success line", good, true, 0},
+      {"failure line", bad, false, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir run;
+    testing::writeFile(run.path() / "a.asar", c.archive);
+    testing::ProcessOptions options;
+    options.outputClosed = c.outputClosed;
+    options.errorClosed = !c.outputClosed;
+    testing::ProcessResult result =
+        runQuarrow({run.path() / "a.asar", run.path() / "out"}, options);
+    EXPECT_EQ(result.exitCode, c.exitCode);
+    if (c.exitCode == 0) {
+      EXPECT_EQ(testing::readFile(run.path() / "out" / "a"), "a");
+      EXPECT_EQ(testing::readFile(run.path() / "out" / "d" / "b"), "b");
+    }
+  }
+}
+
+// /proc/self/environ holds the process's environment strings, each ended
+// by a NUL, and measures 0 bytes: any bytes that end in a NUL can be read
+// from a file that measures nothing.
+std::vector<std::string> environmentReading(const std::string& bytes) {
+  std::vector<std::string> strings;
+  std::size_t start = 0;
+  for (std::size_t end; (end = bytes.find('\0', start)) != std::string::npos;
+       start = end + 1) {
+    strings.push_back(bytes.substr(start, end - start));
+  }
+  strings.push_back(bytes.substr(start));
+  return strings;
+}
+
+TEST(PosixHazardTest, AnArchiveThatMeasuresLessThanItReadsNeverPasses) {
+  TempDir dir;
+  testing::ProcessOptions options;
+  options.environment =
+      environmentReading(makeArchive(R"({"files":{"d":{"files":{}}}})"));
+  testing::ProcessResult result =
+      runQuarrow({"/proc/self/environ", dir.path() / "out"}, options);
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.err, failureLine("Invalid ASAR header size"));
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "out"));
 }
 
 }  // namespace

@@ -228,13 +228,14 @@ TEST(CopyFileWindowsTest, ReplacesTheTargetAndReportsTheSystemsCode) {
   TempDir dir;
   writeFile(dir.path() / "source", "new");
   writeFile(dir.path() / "target", "old and longer");
-  EXPECT_EQ(copyFile(dir.u16("source"), dir.u16("target")), 0);
+  EXPECT_EQ(copyFile(dir.u16("source"), dir.u16("target"), kNoFile).code, 0);
   EXPECT_EQ(readFile(dir.path() / "target"), "new");
-  EXPECT_EQ(copyFile(dir.u16("missing"), dir.u16("target")),
+  EXPECT_EQ(copyFile(dir.u16("missing"), dir.u16("target"), kNoFile).code,
             windows::kErrorFileNotFound);
   // A directory as the target is the system's refusal, passed on.
   std::filesystem::create_directory(dir.path() / "directory");
-  ErrorCode code = copyFile(dir.u16("source"), dir.u16("directory"));
+  ErrorCode code =
+      copyFile(dir.u16("source"), dir.u16("directory"), kNoFile).code;
   EXPECT_NE(code, 0);
   EXPECT_FALSE(windows::isNotFound(code)) << code;
 }
@@ -245,11 +246,15 @@ TEST(CopyFileWindowsTest, RefusesDevicesOnEitherSide) {
   std::filesystem::create_directory(dir.path() / "out");
   // CopyFileW itself would pour the data into the device and succeed.
   for (const char* name : {"NUL", "aux.txt", "COM1"}) {
-    EXPECT_EQ(copyFile(dir.u16("source"), dir.u16("out\\") + wide16(name)),
-              ERROR_INVALID_PARAMETER)
+    EXPECT_EQ(
+        copyFile(dir.u16("source"), dir.u16("out\\") + wide16(name), kNoFile)
+            .code,
+        ERROR_INVALID_PARAMETER)
         << name;
-    EXPECT_EQ(copyFile(dir.u16("out\\") + wide16(name), dir.u16("target")),
-              ERROR_INVALID_PARAMETER)
+    EXPECT_EQ(
+        copyFile(dir.u16("out\\") + wide16(name), dir.u16("target"), kNoFile)
+            .code,
+        ERROR_INVALID_PARAMETER)
         << name;
   }
   EXPECT_TRUE(std::filesystem::is_empty(dir.path() / "out"));

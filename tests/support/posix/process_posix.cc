@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -16,7 +18,7 @@ namespace {
 
 void drain(int (&fds)[2], std::string& out, std::string& err) {
   pollfd polls[2] = {{fds[0], POLLIN, 0}, {fds[1], POLLIN, 0}};
-  int open = 2;
+  int open = (fds[0] >= 0) + (fds[1] >= 0);
   char buffer[65536];
   while (open > 0) {
     if (poll(polls, 2, -1) < 0) {
@@ -65,14 +67,33 @@ ProcessResult runQuarrow(const std::vector<std::filesystem::path>& arguments,
     ADD_FAILURE() << "pipe failed";
     return {};
   }
+  std::vector<char*> envp;
+  std::vector<std::string> environment =
+      options.environment.value_or(std::vector<std::string>{});
+  for (auto& text : environment) {
+    envp.push_back(text.data());
+  }
+  envp.push_back(nullptr);
+  for (auto [closed, pipeFds] : {std::pair{options.outputClosed, outPipe},
+                                 std::pair{options.errorClosed, errPipe}}) {
+    if (closed) {
+      close(pipeFds[0]);
+      pipeFds[0] = -1;
+    }
+  }
   pid_t child = fork();
   if (child == 0) {
     int nullInput = open("/dev/null", O_RDONLY);
     dup2(nullInput, 0);
     dup2(outPipe[1], 1);
     dup2(errPipe[1], 2);
-    close(outPipe[0]);
-    close(errPipe[0]);
+    for (int reader : {outPipe[0], errPipe[0]}) {
+      if (reader >= 0) {
+        close(reader);
+      }
+    }
+    // As a shell starts it, whatever this process ignores.
+    signal(SIGPIPE, SIG_DFL);
     if (!options.workingDirectory.empty() &&
         chdir(options.workingDirectory.c_str()) != 0) {
       _exit(127);
@@ -81,7 +102,11 @@ ProcessResult runQuarrow(const std::vector<std::filesystem::path>& arguments,
       rlimit limit{*options.fileSizeLimit, *options.fileSizeLimit};
       setrlimit(RLIMIT_FSIZE, &limit);
     }
-    execv(argv[0], argv.data());
+    if (options.environment) {
+      execve(argv[0], argv.data(), envp.data());
+    } else {
+      execv(argv[0], argv.data());
+    }
     _exit(127);
   }
   close(outPipe[1]);
