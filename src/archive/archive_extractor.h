@@ -2,7 +2,6 @@
 #define QUARROW_ARCHIVE_ARCHIVE_EXTRACTOR_H_
 
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -59,8 +58,8 @@ class ArchiveExtractor {
   JsonValue headerRoot_;
   // Where each link already followed ends; nullptr for a ring.
   std::unordered_map<const JsonValue*, const JsonValue*> linkEnds_;
-  // One copy buffer serves every file of the run.
-  std::unique_ptr<char[]> copyBuffer_;
+  // Writes every file of the run, with one copy buffer for all of them.
+  platform::OutputFile output_;
   // Directories this run has made or found, so that no file's parent is
   // created twice.
   DirectoryMemo directories_;

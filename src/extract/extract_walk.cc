@@ -1,9 +1,7 @@
 // The walk that writes the archive's tree: directories, files and links.
 
-#include <algorithm>
 #include <cstdint>
 #include <limits>
-#include <memory>
 #include <stdexcept>
 #include <unordered_set>
 
@@ -23,10 +21,6 @@ constexpr char kCannotSeek[] = "Cannot seek in ASAR archive";
 constexpr char kCannotCreate[] = "Cannot create an extracted file";
 constexpr char kCannotWrite[] = "Cannot write an extracted file";
 constexpr char kUnexpectedEnd[] = "Unexpected end of ASAR archive";
-
-// File data moves through a buffer of this size, so memory does not grow
-// with file size.
-constexpr std::size_t kCopyChunkSize = std::size_t{1} << 20;
 
 // Keeps a directory reached through links in the chain while its members
 // are extracted.
@@ -180,38 +174,19 @@ void ArchiveExtractor::copyFromDataArea(const JsonValue& entry,
     throw std::runtime_error(kCannotSeek);
   }
 
-  // An empty file that can be made in one step needs no open file at all.
-  if (size == 0 && platform::createEmptyFile(outputPath)) {
-    return;
-  }
-  platform::OutputFile output;
-  if (!output.create(outputPath, archive_.identity())) {
+  if (!output_.create(outputPath, archive_.identity(), size)) {
     throw std::runtime_error(kCannotCreate);
   }
-  if (!copyBuffer_) {
-    // Not filled: pages the fast path never touches cost no memory.
-    copyBuffer_ = std::make_unique_for_overwrite<char[]>(kCopyChunkSize);
-  }
-  for (std::uint64_t remaining = size; remaining > 0;) {
-    auto chunk = static_cast<std::size_t>(
-        std::min<std::uint64_t>(kCopyChunkSize, remaining));
-    // The fast path moves the chunk, or leaves no trace of it; then the
-    // whole chunk is read and written again here, and meets its failure at
-    // the step and with the message it always would.
-    if (!output.copyFrom(archive_, position, chunk, copyBuffer_.get(),
-                         kCopyChunkSize)) {
-      if (archive_.readAt(position, copyBuffer_.get(), chunk) != chunk) {
-        throw std::runtime_error(kUnexpectedEnd);
-      }
-      if (!output.write(copyBuffer_.get(), chunk)) {
-        throw std::runtime_error(kCannotWrite);
-      }
-    }
-    position += chunk;
-    remaining -= chunk;
+  switch (output_.copyFrom(archive_, position, size)) {
+  case platform::CopyOutcome::Copied:
+    break;
+  case platform::CopyOutcome::SourceEnded:
+    throw std::runtime_error(kUnexpectedEnd);
+  case platform::CopyOutcome::WriteFailed:
+    throw std::runtime_error(kCannotWrite);
   }
   // A file whose last bytes never reached the disk is no extracted file.
-  if (!output.close()) {
+  if (!output_.close()) {
     throw std::runtime_error(kCannotWrite);
   }
 }
