@@ -163,9 +163,13 @@ void ArchiveExtractor::copyFromDataArea(const JsonValue& entry,
                                         const std::u16string& outputPath) {
   std::uint64_t size = readNumericField(entry.findMember(u"size"));
   std::uint64_t offset = readNumericField(entry.findMember(u"offset"));
-  // Each test leans on the one before it, so no difference can wrap.
-  if (dataAreaBase_ > archiveSize_ || offset > archiveSize_ - dataAreaBase_ ||
-      size > archiveSize_ - dataAreaBase_ - offset) {
+  // The offset and then the size are each compared with what remains of
+  // the data area.
+  if (dataAreaBase_ > archiveSize_) {
+    throw std::runtime_error(kOutsideArchive);
+  }
+  const std::uint64_t dataAreaSize = archiveSize_ - dataAreaBase_;
+  if (offset > dataAreaSize || size > dataAreaSize - offset) {
     throw std::runtime_error(kOutsideArchive);
   }
   std::uint64_t position = dataAreaBase_ + offset;
