@@ -21,8 +21,8 @@ constexpr char kNoFilesTable[] = "ASAR has no files table";
 
 }  // namespace
 
-ArchiveExtractor::ArchiveExtractor(std::u16string archivePath,
-                                   std::u16string outputPath)
+ArchiveExtractor::ArchiveExtractor(const std::u16string& archivePath,
+                                   const std::u16string& outputPath)
     : archivePath_(absolute(archivePath)), outputRoot_(absolute(outputPath)) {}
 
 void ArchiveExtractor::run() {

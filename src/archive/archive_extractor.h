@@ -18,7 +18,8 @@ class ArchiveExtractor {
  public:
   // Makes both paths absolute, archive first; opens and creates nothing.
   // Throws filesystem_error "absolute".
-  ArchiveExtractor(std::u16string archivePath, std::u16string outputPath);
+  ArchiveExtractor(const std::u16string& archivePath,
+                   const std::u16string& outputPath);
   ArchiveExtractor(const ArchiveExtractor&) = delete;
   ArchiveExtractor& operator=(const ArchiveExtractor&) = delete;
 
