@@ -5,6 +5,12 @@
 #include "platform/path_rules_common.h"
 
 namespace quarrow::platform::windows {
+namespace {
+
+// The root name of a device path: "\\?", "\\." or "\??".
+constexpr std::size_t kDevicePrefixNameLength = 3;
+
+}  // namespace
 
 bool isNotFound(ErrorCode code) {
   switch (code) {
@@ -38,6 +44,25 @@ std::size_t creationRootLength(std::u16string_view path) {
 std::vector<std::size_t> directoryPrefixLengths(std::u16string_view path) {
   return platform::directoryPrefixLengths(path, creationRootLength(path),
                                           path::common::kWindowsSyntax);
+}
+
+std::u16string win32FilePath(std::u16string_view path,
+                             std::u16string_view fullPath) {
+  if (path.size() < kExtendedFormLength) {
+    return std::u16string(path);
+  }
+  // "\\?\", "\\.\" and "\??\" paths are device paths, in their final form.
+  if (path::windows::rootNameLength(fullPath) == kDevicePrefixNameLength &&
+      (fullPath[2] == u'?' || fullPath[2] == u'.')) {
+    return std::u16string(fullPath);
+  }
+  bool leadingSeparators = fullPath.size() >= 2 &&
+                           path::windows::isSeparator(fullPath[0]) &&
+                           path::windows::isSeparator(fullPath[1]);
+  if (leadingSeparators) {
+    return u"\\\\?\\UNC\\" + std::u16string(fullPath.substr(2));
+  }
+  return u"\\\\?\\" + std::u16string(fullPath);
 }
 
 }  // namespace quarrow::platform::windows

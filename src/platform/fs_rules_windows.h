@@ -32,6 +32,19 @@ std::size_t creationRootLength(std::u16string_view path);
 // order, after its creation root.
 std::vector<std::size_t> directoryPrefixLengths(std::u16string_view path);
 
+// Paths of this many units or more reach the Win32 file calls in their
+// extended form: the classic limits begin here (248 units for
+// CreateDirectoryW, 260 for the other calls).
+inline constexpr std::size_t kExtendedFormLength = 248;
+
+// The form in which `path` reaches a Win32 file call. A path shorter than
+// kExtendedFormLength goes as it is. A longer one goes as `fullPath`, the
+// form GetFullPathNameW gives it, behind the "\\?\" prefix ("\\?\UNC\"
+// in place of the leading separators of a UNC path), so that each name
+// means what it means in a short path; a device path goes as it is.
+std::u16string win32FilePath(std::u16string_view path,
+                             std::u16string_view fullPath);
+
 }  // namespace quarrow::platform::windows
 
 #endif  // QUARROW_PLATFORM_FS_RULES_WINDOWS_H_

@@ -56,5 +56,55 @@ TEST(WindowsFsRulesTest, DirectoryPrefixesStartBelowTheRoot) {
   }
 }
 
+// `prefix`, then names of ten units each up to `length` units in all.
+std::u16string pathOfLength(std::u16string prefix, std::size_t length) {
+  while (prefix.size() < length) {
+    prefix += u"\\nnnnnnnnn";
+  }
+  prefix.resize(length, u'n');
+  return prefix;
+}
+
+TEST(WindowsFsRulesTest, LongPathsTakeTheExtendedForm) {
+  const std::u16string drive247 = pathOfLength(u"C:", 247);
+  const std::u16string drive248 = pathOfLength(u"C:", 248);
+  const std::u16string drive259 = pathOfLength(u"C:", 259);
+  const std::u16string drive260 = pathOfLength(u"C:", 260);
+  const std::u16string drive33000 = pathOfLength(u"C:", 33000);
+  const std::u16string unc247 = pathOfLength(u"\\\\server\\share", 247);
+  const std::u16string unc260 = pathOfLength(u"\\\\server\\share", 260);
+  const std::u16string device260 = pathOfLength(u"\\\\?\\C:", 260);
+  const std::u16string dotDevice260 = pathOfLength(u"\\\\.\\C:", 260);
+  struct Case {
+    const char* what;
+    std::u16string path;
+    std::u16string fullPath;
+    std::u16string expected;
+  } cases[] = {
+      {"drive 247", drive247, drive247, drive247},
+      {"drive 248", drive248, drive248, u"\\\\?\\" + drive248},
+      {"drive 259", drive259, drive259, u"\\\\?\\" + drive259},
+      {"drive 260", drive260, drive260, u"\\\\?\\" + drive260},
+      // Past Win32's own limit the form is still made; the call refuses it.
+      {"drive 33000", drive33000, drive33000, u"\\\\?\\" + drive33000},
+      {"UNC 247", unc247, unc247, unc247},
+      {"UNC 260", unc260, unc260, u"\\\\?\\UNC\\" + unc260.substr(2)},
+      {"device 260", device260, device260, device260},
+      {"dot device 260", dotDevice260, dotDevice260, dotDevice260},
+      // The full form is what counts: names cleaned as Win32 cleans them,
+      // a reserved name turned into its device.
+      {"cleaned", drive260 + u"\\x. .", drive260 + u"\\x",
+       u"\\\\?\\" + drive260 + u"\\x"},
+      {"forward separators", drive260 + u"/a/../b", drive260 + u"\\b",
+       u"\\\\?\\" + drive260 + u"\\b"},
+      {"reserved name", drive260 + u"\\CON", u"\\\\.\\CON", u"\\\\.\\CON"},
+      // A short path goes as it was formed, whatever its full form.
+      {"short relative", u"a\\..\\b", u"C:\\cwd\\b", u"a\\..\\b"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(win32FilePath(c.path, c.fullPath), c.expected) << c.what;
+  }
+}
+
 }  // namespace
 }  // namespace quarrow::platform::windows

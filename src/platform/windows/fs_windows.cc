@@ -33,6 +33,17 @@ std::wstring wide(std::u16string_view text) {
   return std::wstring(text.begin(), text.end());
 }
 
+// `path` in the form that the Win32 file calls take at any length. Messages
+// go on showing the path as it was formed.
+std::wstring callPath(std::u16string_view path) {
+  std::u16string fullPath;
+  if (path.size() >= windows::kExtendedFormLength &&
+      absolutePath(path, fullPath) == 0) {
+    return wide(windows::win32FilePath(path, fullPath));
+  }
+  return wide(path);
+}
+
 ErrorCode lastError() {
   return static_cast<ErrorCode>(GetLastError());
 }
@@ -251,7 +262,7 @@ ErrorCode absolutePath(std::u16string_view path, std::u16string& result) {
 ErrorCode isDirectory(const std::u16string& path, bool& result) {
   result = false;
   DWORD attributes = 0;
-  if (ErrorCode code = attributesOf(wide(path), attributes); code != 0) {
+  if (ErrorCode code = attributesOf(callPath(path), attributes); code != 0) {
     return windows::isNotFound(code) ? 0 : code;
   }
   result = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
@@ -265,13 +276,13 @@ ErrorCode createDirectories(const std::u16string& path) {
   std::vector<std::size_t> lengths = windows::directoryPrefixLengths(path);
   // The last step is tried first: most calls name a directory whose parent
   // exists, and then the other steps could only end the same way.
-  if (lengths.empty() || makeOneDirectory(wide(path)) == 0) {
+  if (lengths.empty() || makeOneDirectory(callPath(path)) == 0) {
     return 0;
   }
   DirectoryStepCodes codes(windows::isNotFound);
   for (std::size_t length : lengths) {
-    codes.add(
-        makeOneDirectory(wide(std::u16string_view(path).substr(0, length))));
+    codes.add(makeOneDirectory(
+        callPath(std::u16string_view(path).substr(0, length))));
   }
   return codes.result();
 }
@@ -280,8 +291,8 @@ ErrorCode createDirectories(const std::u16string& path) {
 // opens the target itself.
 CopyResult copyFile(const std::u16string& source, const std::u16string& target,
                     const FileIdentity&) {
-  std::wstring from = wide(source);
-  std::wstring to = wide(target);
+  std::wstring from = callPath(source);
+  std::wstring to = callPath(target);
   // CopyFileW copies into a device as readily as into a file, and reads from
   // one until it ends: a printer port, a console, a serial line. Like the
   // standard copy, refuse a source or target that is no regular file.
@@ -295,7 +306,7 @@ CopyResult copyFile(const std::u16string& source, const std::u16string& target,
 }
 
 std::optional<FileIdentity> identityOf(const std::u16string& path) {
-  HANDLE opened = openForQuery(wide(path));
+  HANDLE opened = openForQuery(callPath(path));
   if (opened == INVALID_HANDLE_VALUE) {
     return std::nullopt;
   }
@@ -316,7 +327,7 @@ InputFile::~InputFile() {
 bool InputFile::open(const std::u16string& path) {
   // Others may go on reading, writing and even renaming the archive.
   HANDLE file =
-      CreateFileW(wide(path).c_str(), GENERIC_READ,
+      CreateFileW(callPath(path).c_str(), GENERIC_READ,
                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                   nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
@@ -387,7 +398,7 @@ bool OutputFile::create(const std::u16string& path,
   }
   // OPEN_ALWAYS, not CREATE_ALWAYS: what the path names is judged before
   // anything is cut. A reserved name such as NUL or COM1.txt opens a device.
-  HANDLE file = CreateFileW(wide(path).c_str(), GENERIC_WRITE,
+  HANDLE file = CreateFileW(callPath(path).c_str(), GENERIC_WRITE,
                             FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                             OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
