@@ -143,6 +143,9 @@ class OutputFile {
   // Allocated on first use and kept; not filled, so that pages a copy
   // never touches cost no memory.
   std::unique_ptr<char[]> buffer_;
+  // Set once the system refuses its fast copy into this run's files, so
+  // that later chunks go through the buffer without asking again.
+  bool fastCopyRefused_ = false;
 };
 
 }  // namespace quarrow::platform

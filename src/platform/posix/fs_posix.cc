@@ -493,16 +493,19 @@ bool OutputFile::write(const void* data, std::size_t count) {
 
 CopyOutcome OutputFile::copyChunk(const InputFile& source, std::uint64_t offset,
                                   std::size_t count) {
-  if (offset >
-      static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) -
-          count) {
+  if (fastCopyRefused_ ||
+      offset >
+          static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) -
+              count) {
     return copyChunkThroughBuffer(source, offset, count);
   }
   KernelCopy copy = copyInKernel(source.nativeHandle(), handle_, offset, count);
   if (copy.moved == count) {
     return CopyOutcome::Copied;
   }
-  if (!copy.refused && !takeBack(handle_, copy.moved)) {
+  if (copy.refused) {
+    fastCopyRefused_ = true;
+  } else if (!takeBack(handle_, copy.moved)) {
     // The chunk's bytes cannot be taken back: no write may follow them.
     return source.readAt(offset, buffer(), count) == count
                ? CopyOutcome::WriteFailed
