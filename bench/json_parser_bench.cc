@@ -151,8 +151,8 @@ void BM_DecodeAndParse(benchmark::State& state) {
       state.SkipWithError("header text did not decode");
       return;
     }
-    JsonValue root = parseJsonDocument(std::move(*text));
-    benchmark::DoNotOptimize(root);
+    JsonDocument document = parseJsonDocument(std::move(*text));
+    benchmark::DoNotOptimize(document);
   }
   setBytes(state);
 }
@@ -179,8 +179,8 @@ void BM_Parse(benchmark::State& state) {
     state.PauseTiming();
     std::u16string copy = *text;
     state.ResumeTiming();
-    JsonValue root = parseJsonDocument(std::move(copy));
-    benchmark::DoNotOptimize(root);
+    JsonDocument document = parseJsonDocument(std::move(copy));
+    benchmark::DoNotOptimize(document);
   }
   setBytes(state);
 }

@@ -61,13 +61,13 @@ constexpr int kMaxLinks = 8;
 
 int countLinks(const quarrow::JsonValue& value) {
   int count = value.findMember(u"link") != nullptr ? 1 : 0;
-  for (const auto& [key, member] : value.members) {
+  for (const auto& [key, member] : value.members()) {
     count += countLinks(member);
     if (count > kMaxLinks) {
       return count;
     }
   }
-  for (const quarrow::JsonValue& element : value.elements) {
+  for (const quarrow::JsonValue& element : value.elements()) {
     count += countLinks(element);
     if (count > kMaxLinks) {
       return count;
@@ -97,7 +97,7 @@ bool hasTooManyLinks(const std::uint8_t* data, std::size_t size) {
     return false;
   }
   try {
-    return countLinks(quarrow::parseJsonDocument(*text)) > kMaxLinks;
+    return countLinks(quarrow::parseJsonDocument(*text).root()) > kMaxLinks;
   } catch (const std::runtime_error&) {
     return false;
   }

@@ -61,14 +61,14 @@ std::string expectedOutcome(const std::uint8_t* data, std::size_t size) {
   }
   // The parser itself is the JSON fuzzer's business; here it only has to
   // be reached with exactly the decoded text, and its verdict passed on.
-  quarrow::JsonValue root;
+  quarrow::JsonDocument document;
   try {
-    root = quarrow::parseJsonDocument(*text);
+    document = quarrow::parseJsonDocument(*text);
   } catch (const std::runtime_error& failure) {
     return failure.what();
   }
-  const quarrow::JsonValue* files = root.findMember(u"files");
-  if (files == nullptr || files->kind != quarrow::JsonKind::Object) {
+  const quarrow::JsonValue* files = document.root().findMember(u"files");
+  if (files == nullptr || files->kind() != quarrow::JsonKind::Object) {
     return "ASAR has no files table";
   }
   return "";

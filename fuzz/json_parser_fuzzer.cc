@@ -86,28 +86,28 @@ void writeString(std::u16string_view text, std::u16string& out) {
 void write(const JsonValue& value, std::u16string_view source,
            std::uint32_t depth, std::u16string& out) {
   require(depth <= quarrow::kMaxJsonDepth, "no value deeper than the limit");
-  switch (value.kind) {
+  switch (value.kind()) {
   case JsonKind::Null:
     out.append(u"null");
     break;
   case JsonKind::Boolean:
-    out.append(value.boolean ? u"true" : u"false");
+    out.append(value.boolean() ? u"true" : u"false");
     break;
   case JsonKind::Number:
-    require(isNumberText(value.text), "a number keeps a valid number text");
-    require(source.find(value.text) != std::u16string_view::npos,
+    require(isNumberText(value.text()), "a number keeps a valid number text");
+    require(source.find(value.text()) != std::u16string_view::npos,
             "a number text stands in the source as it is");
-    out.append(value.text);
+    out.append(value.text());
     break;
   case JsonKind::String:
-    writeString(value.text, out);
+    writeString(value.text(), out);
     break;
   case JsonKind::Object: {
     out.push_back(u'{');
-    const quarrow::JsonText* previous = nullptr;
-    for (const auto& [key, member] : value.members) {
+    const std::u16string_view* previous = nullptr;
+    for (const auto& [key, member] : value.members()) {
       // char16_t units compare as unsigned 16-bit numbers.
-      require(previous == nullptr || previous->view() < key.view(),
+      require(previous == nullptr || *previous < key,
               "members come in ascending code-unit order");
       if (previous != nullptr) {
         out.push_back(u',');
@@ -123,7 +123,7 @@ void write(const JsonValue& value, std::u16string_view source,
   case JsonKind::Array: {
     out.push_back(u'[');
     bool first = true;
-    for (const JsonValue& element : value.elements) {
+    for (const JsonValue& element : value.elements()) {
       if (!first) {
         out.push_back(u',');
       }
@@ -136,14 +136,14 @@ void write(const JsonValue& value, std::u16string_view source,
   default:
     require(false, "a value has one of the six kinds");
   }
-  if (value.kind != JsonKind::Object) {
-    require(value.members.empty(), "only an object has members");
+  if (value.kind() != JsonKind::Object) {
+    require(value.members().empty(), "only an object has members");
   }
-  if (value.kind != JsonKind::Array) {
-    require(value.elements.empty(), "only an array has elements");
+  if (value.kind() != JsonKind::Array) {
+    require(value.elements().empty(), "only an array has elements");
   }
-  if (value.kind != JsonKind::Boolean) {
-    require(!value.boolean, "only a boolean has its flag set");
+  if (value.kind() != JsonKind::Boolean) {
+    require(!value.boolean(), "only a boolean has its flag set");
   }
 }
 
@@ -212,23 +212,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   // take as ordinary units inside strings.
   std::u16string text = quarrow::decodeUtf8Escaped(
       std::string_view(reinterpret_cast<const char*>(data), size));
-  JsonValue root;
+  quarrow::JsonDocument document;
   try {
-    root = quarrow::parseJsonDocument(text);
+    document = quarrow::parseJsonDocument(text);
   } catch (const std::runtime_error& failure) {
     checkFailure(failure.what(), text.size());
     return 0;
   }
   std::u16string written;
-  write(root, text, 0, written);
-  JsonValue again;
+  write(document.root(), text, 0, written);
+  quarrow::JsonDocument again;
   try {
     again = quarrow::parseJsonDocument(written);
   } catch (const std::runtime_error&) {
     require(false, "what the parser accepted, written out, parses again");
   }
   std::u16string rewritten;
-  write(again, written, 0, rewritten);
+  write(again.root(), written, 0, rewritten);
   require(rewritten == written,
           "keys, order, strings and number texts survive a round trip");
   return 0;

@@ -29,10 +29,10 @@ void ArchiveExtractor::run() {
   std::uint32_t frameSize = 0;
   {
     std::u16string text = readHeaderText(frameSize);
-    headerRoot_ = parseJsonDocument(std::move(text));
+    header_ = parseJsonDocument(std::move(text));
   }
-  const JsonValue* rootTable = headerRoot_.findMember(u"files");
-  if (rootTable == nullptr || rootTable->kind != JsonKind::Object) {
+  const JsonValue* rootTable = header_.root().findMember(u"files");
+  if (rootTable == nullptr || rootTable->kind() != JsonKind::Object) {
     throw std::runtime_error(kNoFilesTable);
   }
   dataAreaBase_ = std::uint64_t{frameSize} + kPrefixSize;

@@ -56,7 +56,7 @@ class ArchiveExtractor {
   platform::InputFile archive_;
   std::uint64_t archiveSize_ = 0;
   std::uint64_t dataAreaBase_ = 0;
-  JsonValue headerRoot_;
+  JsonDocument header_;
   // Where each link already followed ends; nullptr for a ring.
   std::unordered_map<const JsonValue*, const JsonValue*> linkEnds_;
   // Writes every file of the run, with one copy buffer for all of them.

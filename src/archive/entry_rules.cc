@@ -36,13 +36,14 @@ bool isForbiddenNameUnit(char16_t unit) {
 
 std::uint64_t readNumericField(const JsonValue* field) {
   if (field == nullptr ||
-      (field->kind != JsonKind::String && field->kind != JsonKind::Number) ||
-      field->text.empty()) {
+      (field->kind() != JsonKind::String &&
+       field->kind() != JsonKind::Number) ||
+      field->text().empty()) {
     throw std::runtime_error(kMissingField);
   }
   constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
   std::uint64_t value = 0;
-  for (char16_t unit : field->text) {
+  for (char16_t unit : field->text()) {
     if (unit < u'0' || unit > u'9') {
       throw std::runtime_error(kInvalidField);
     }

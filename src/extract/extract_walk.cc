@@ -59,7 +59,7 @@ void createDirectoriesOrThrow(DirectoryMemo& known,
 void ArchiveExtractor::extractDirectory(const JsonValue& table,
                                         const std::u16string& relativePath,
                                         LinkChain& chain) {
-  for (const auto& [name, entry] : table.members) {
+  for (const auto& [name, entry] : table.members()) {
     checkEntryName(name);
     extractEntry(entry, path::appendPath(relativePath, name), chain);
   }
@@ -81,7 +81,7 @@ void ArchiveExtractor::extractEntry(const JsonValue& entry,
     extractFile(*target, relativePath);
     return;
   }
-  if (files->kind != JsonKind::Object) {
+  if (files->kind() != JsonKind::Object) {
     throw std::runtime_error(kInvalidDirectory);
   }
   createDirectoriesOrThrow(directories_,
@@ -107,10 +107,10 @@ const JsonValue* ArchiveExtractor::linkEnd(const JsonValue& link) {
   const JsonValue* end = nullptr;
   for (;;) {
     const JsonValue* text = current->findMember(u"link");
-    if (text->kind != JsonKind::String || text->text.empty()) {
+    if (text->kind() != JsonKind::String || text->text().empty()) {
       throw std::runtime_error(kInvalidLink);
     }
-    const JsonValue& target = resolveLinkTarget(text->text);
+    const JsonValue& target = resolveLinkTarget(text->text());
     if (auto known = linkEnds_.find(&target); known != linkEnds_.end()) {
       end = known->second;
       break;
@@ -136,8 +136,8 @@ void ArchiveExtractor::extractFile(const JsonValue& entry,
   createDirectoriesOrThrow(directories_, path::parentPath(outputPath));
 
   const JsonValue* unpacked = entry.findMember(u"unpacked");
-  if (unpacked == nullptr || unpacked->kind != JsonKind::Boolean ||
-      !unpacked->boolean) {
+  if (unpacked == nullptr || unpacked->kind() != JsonKind::Boolean ||
+      !unpacked->boolean()) {
     copyFromDataArea(entry, outputPath);
     return;
   }

@@ -15,7 +15,7 @@ const JsonValue& ArchiveExtractor::resolveLinkTarget(
     std::u16string_view linkText) const {
   // Link texts name entries from the root, never from the link's directory;
   // "." and ".." are refused by the name rule rather than interpreted.
-  const JsonValue* current = &headerRoot_;
+  const JsonValue* current = &header_.root();
   std::size_t position = 0;
   while (position < linkText.size()) {
     std::size_t separator = linkText.find_first_of(u"/\\", position);
@@ -25,7 +25,7 @@ const JsonValue& ArchiveExtractor::resolveLinkTarget(
                                       : separator - position);
     checkEntryName(component);
     const JsonValue* table = current->findMember(u"files");
-    if (table == nullptr || table->kind != JsonKind::Object) {
+    if (table == nullptr || table->kind() != JsonKind::Object) {
       throw std::runtime_error(kInvalidTarget);
     }
     current = table->findMember(component);

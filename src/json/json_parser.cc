@@ -2,17 +2,15 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <map>
+#include <cstdint>
 #include <memory>
-#include <memory_resource>
-#include <numeric>
-#include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <utility>
-#include <vector>
 
-#include "text/utf.h"
+#include "json/json_arena.h"
+#include "json/json_value.h"
 
 namespace quarrow {
 namespace {
@@ -33,7 +31,6 @@ constexpr char kIncompleteUnicodeEscape[] = "Incomplete Unicode escape";
 constexpr char kInvalidUnicodeEscape[] = "Invalid Unicode escape";
 constexpr char kInvalidNumber[] = "Invalid number";
 constexpr char kTrailingData[] = "Trailing JSON data";
-constexpr char kInvalidUnicode[] = "Invalid Unicode in JSON";
 
 bool isWhitespace(char16_t unit) {
   return unit == u' ' || unit == u'\t' || unit == u'\r' || unit == u'\n';
@@ -57,38 +54,56 @@ int hexDigitValue(char16_t unit) {
   return -1;
 }
 
-// Up to this many members, a key out of order is compared with each of the
-// others; beyond it, a search tree finds equal keys.
-constexpr std::size_t kFewMembers = 16;
-
 // Units that end a run of ordinary string content.
 bool isStringSpecial(char16_t unit) {
   return unit == u'"' || unit == u'\\' || unit < 0x20;
 }
 
-// Cuts a stack of pending items back to its height at construction, however
-// the container that pushed them is left.
-template <typename T>
-class PendingScope {
+// A strict, single-pass reader of one document, building its values in
+// `arena`.
+class JsonParser {
  public:
-  explicit PendingScope(std::vector<T>& pending)
-      : pending_(pending), first_(pending.size()) {}
-  PendingScope(const PendingScope&) = delete;
-  PendingScope& operator=(const PendingScope&) = delete;
-  ~PendingScope() {
-    pending_.erase(pending_.begin() + static_cast<std::ptrdiff_t>(first_),
-                   pending_.end());
-  }
+  // `source` and `arena` must outlive the parser and the values it returns.
+  JsonParser(const std::u16string& source, JsonArena& arena)
+      : source_(source), arena_(arena) {}
+  JsonParser(const JsonParser&) = delete;
+  JsonParser& operator=(const JsonParser&) = delete;
 
-  T* first() { return pending_.data() + first_; }
-  std::size_t count() const { return pending_.size() - first_; }
+  // Reads one value at nesting depth `depth` (the root has depth 0) and
+  // leaves position() just past it.
+  JsonValue parseValue(std::uint32_t depth);
+  // Advances over spaces, tabs, carriage returns and line feeds only.
+  void skipWhitespace();
+  // Throws std::runtime_error with `message`, " at offset " and position().
+  [[noreturn]] void fail(std::string_view message) const;
+  std::uint64_t position() const { return position_; }
 
  private:
-  std::vector<T>& pending_;
-  const std::size_t first_;
-};
+  // Both require position() at the opening bracket; `depth` is the depth of
+  // the values inside.
+  JsonValue parseObject(std::uint32_t depth);
+  JsonValue parseArray(std::uint32_t depth);
+  // Reads a string from its opening quotation mark through its closing one
+  // and returns the decoded units. Used for values and member keys alike.
+  std::u16string_view parseString();
+  // Reads the four hexadecimal digits after "\u" as one code unit.
+  char16_t parseUnicodeEscape();
+  JsonValue parseNumber();
+  // Matches `literal` unit by unit from the current position.
+  void parseLiteral(std::u16string_view literal);
+  void skipDigits();
+  bool atEnd() const;
+  // Whether the unit at the current position is `unit`; false at the end.
+  bool at(char16_t unit) const;
 
-}  // namespace
+  const std::u16string& source_;
+  JsonArena& arena_;
+  std::uint64_t position_ = 0;
+  // Members and elements of the containers being read.
+  JsonScratch scratch_;
+  // The decoded units of a string that holds escapes.
+  std::u16string decoded_;
+};
 
 bool JsonParser::atEnd() const {
   return position_ >= source_.size();
@@ -109,27 +124,21 @@ JsonValue JsonParser::parseValue(std::uint32_t depth) {
     fail(kUnexpectedEnd);
   }
   switch (source_[position_]) {
-  case u'"': {
-    JsonValue value(JsonKind::String);
-    value.text = parseString();
-    return value;
-  }
+  case u'"':
+    return JsonValue(JsonKind::String, parseString());
   case u'{':
     return parseObject(depth + 1);
   case u'[':
     return parseArray(depth + 1);
-  case u't': {
+  case u't':
     parseLiteral(u"true");
-    JsonValue value(JsonKind::Boolean);
-    value.boolean = true;
-    return value;
-  }
+    return JsonValue(true);
   case u'f':
     parseLiteral(u"false");
-    return JsonValue(JsonKind::Boolean);
+    return JsonValue(false);
   case u'n':
     parseLiteral(u"null");
-    return JsonValue(JsonKind::Null);
+    return JsonValue();
   default:
     return parseNumber();
   }
@@ -151,125 +160,64 @@ void JsonParser::fail(std::string_view message) const {
 }
 
 JsonValue JsonParser::parseObject(std::uint32_t depth) {
-  JsonValue object(JsonKind::Object);
+  JsonObjectBuilder object(scratch_);
   ++position_;  // '{'
   skipWhitespace();
   if (at(u'}')) {
     ++position_;
-    return object;
+    return object.finish(arena_);
   }
-  PendingScope<JsonMember> members(pendingMembers_);
-  // Keys that arrive in ascending order are unique if each exceeds the one
-  // before. Once one has come out of order (an entry's "size" before its
-  // "offset", say), a new key is compared with all before it: one by one
-  // while there are few, and through a search tree of them all after that,
-  // so that no object costs quadratic time. The members are sorted once, at
-  // the end.
-  bool ascending = true;
-  // Nodes of the search tree come from one arena, released with it.
-  std::optional<std::pmr::monotonic_buffer_resource> arena;
-  std::optional<std::pmr::map<std::u16string_view, std::uint32_t>> seen;
   while (true) {
     skipWhitespace();
     if (!at(u'"')) {
       fail(kExpectedObjectKey);
     }
-    JsonText key = parseString();
+    const std::u16string_view key = parseString();
     skipWhitespace();
     if (!at(u':')) {
       fail(kExpectedColon);
     }
     ++position_;
-    JsonValue value = parseValue(depth);
+    const JsonValue value = parseValue(depth);
     // The offset of a duplicate is just past its value, before whitespace.
-    const JsonMember* const first = members.first();
-    const std::size_t count = members.count();
-    if (ascending && count != 0 &&
-        !(first[count - 1].first.view() < key.view())) {
-      ascending = false;
+    if (!object.insertMember(key, value)) {
+      fail(kDuplicateObjectKey);
     }
-    if (!ascending && !seen && count >= kFewMembers) {
-      // Key units never move (they are not stored inline), so these views
-      // stay valid while the pending members are moved around.
-      arena.emplace();
-      seen.emplace(&*arena);
-      for (std::size_t i = 0; i < count; ++i) {
-        seen->emplace(first[i].first.view(), static_cast<std::uint32_t>(i));
-      }
-    }
-    if (seen) {
-      if (!seen->emplace(key.view(), static_cast<std::uint32_t>(count))
-               .second) {
-        fail(kDuplicateObjectKey);
-      }
-    } else if (!ascending) {
-      for (std::size_t i = 0; i < count; ++i) {
-        if (first[i].first == key) {
-          fail(kDuplicateObjectKey);
-        }
-      }
-    }
-    pendingMembers_.push_back(JsonMember{std::move(key), std::move(value)});
     skipWhitespace();
     if (at(u'}')) {
       ++position_;
-      break;
+      return object.finish(arena_);
     }
     if (!at(u',')) {
       fail(kExpectedComma);
     }
     ++position_;
   }
-  if (ascending) {
-    object.members.assign(members.first(), members.count());
-    return object;
-  }
-  // Sorting places, not members, moves each member only once. The search
-  // tree, where there is one, has them in order already.
-  order_.clear();
-  if (seen) {
-    for (const auto& [key, place] : *seen) {
-      order_.push_back(place);
-    }
-  } else {
-    const JsonMember* const first = members.first();
-    order_.resize(members.count());
-    std::iota(order_.begin(), order_.end(), std::uint32_t{0});
-    std::sort(order_.begin(), order_.end(),
-              [first](std::uint32_t left, std::uint32_t right) {
-                return first[left].first.view() < first[right].first.view();
-              });
-  }
-  object.members.assign(members.first(), members.count(), order_.data());
-  return object;
 }
 
 JsonValue JsonParser::parseArray(std::uint32_t depth) {
-  JsonValue array(JsonKind::Array);
+  JsonArrayBuilder array(scratch_);
   ++position_;  // '['
   skipWhitespace();
   if (at(u']')) {
     ++position_;
-    return array;
+    return array.finish(arena_);
   }
-  PendingScope<JsonValue> elements(pendingElements_);
   while (true) {
-    pendingElements_.push_back(parseValue(depth));
+    array.appendElement(parseValue(depth));
     skipWhitespace();
     if (at(u']')) {
       ++position_;
-      break;
+      return array.finish(arena_);
     }
     if (!at(u',')) {
       fail(kExpectedComma);
     }
     ++position_;
   }
-  array.elements.assign(elements.first(), elements.count());
-  return array;
 }
 
-JsonText JsonParser::parseString() {
+std::u16string_view JsonParser::parseString() {
   if (atEnd()) {
     fail(kExpectedString);
   }
@@ -284,9 +232,7 @@ JsonText JsonParser::parseString() {
     ++position_;
   }
   if (position_ < size && data[position_] == u'"') {
-    JsonText text = textFrom(start);
-    ++position_;
-    return text;
+    return {data + start, static_cast<std::size_t>(position_++ - start)};
   }
   std::u16string& result = decoded_;
   result.assign(data + start, static_cast<std::size_t>(position_ - start));
@@ -304,7 +250,11 @@ JsonText JsonParser::parseString() {
     }
     const char16_t unit = data[position_++];
     if (unit == u'"') {
-      return JsonText(result);
+      // Only the decoded units need a place of their own.
+      auto* copy = static_cast<char16_t*>(
+          arena_.allocate(result.size() * sizeof(char16_t)));
+      std::copy(result.begin(), result.end(), copy);
+      return {copy, result.size()};
     }
     if (unit != u'\\') {
       fail(kControlCharacter);
@@ -399,15 +349,10 @@ JsonValue JsonParser::parseNumber() {
     }
     skipDigits();
   }
-  JsonValue number(JsonKind::Number);
-  number.text = textFrom(start);
-  return number;
-}
-
-JsonText JsonParser::textFrom(std::uint64_t start) const {
-  std::u16string_view units(source_.data() + start,
-                            static_cast<std::size_t>(position_ - start));
-  return borrowTexts_ ? JsonText::borrow(units) : JsonText(units);
+  return JsonValue(
+      JsonKind::Number,
+      std::u16string_view(source_.data() + start,
+                          static_cast<std::size_t>(position_ - start)));
 }
 
 void JsonParser::skipDigits() {
@@ -429,35 +374,20 @@ void JsonParser::parseLiteral(std::u16string_view literal) {
   }
 }
 
-JsonValue parseJsonDocument(std::u16string text) {
-  auto document = std::make_unique<std::u16string>(std::move(text));
-  JsonParser parser(*document, true);
-  JsonValue root = parser.parseValue(0);
+}  // namespace
+
+JsonDocument parseJsonDocument(std::u16string text) {
+  JsonDocument document;
+  document.storage_ = std::make_unique<JsonDocument::Storage>();
+  document.storage_->text = std::move(text);
+  const std::u16string& source = document.storage_->text;
+  JsonParser parser(source, document.storage_->arena);
+  document.root_ = parser.parseValue(0);
   parser.skipWhitespace();
-  if (parser.position() != document->size()) {
+  if (parser.position() != source.size()) {
     parser.fail(kTrailingData);
   }
-  // The tree's texts point into the document, so the root's block keeps it.
-  // A root without one copies its own text and lets the document go.
-  if (root.kind == JsonKind::Object) {
-    root.members.keepAlive(std::move(document));
-  } else if (root.kind == JsonKind::Array) {
-    root.elements.keepAlive(std::move(document));
-  } else {
-    root.text = root.text.view();
-  }
-  return root;
-}
-
-std::string toUtf8(std::u16string_view text) {
-  if (text.empty()) {
-    return {};
-  }
-  std::optional<std::string> encoded = encodeUtf8Strict(text);
-  if (!encoded) {
-    throw std::runtime_error(kInvalidUnicode);
-  }
-  return std::move(*encoded);
+  return document;
 }
 
 }  // namespace quarrow

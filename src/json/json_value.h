@@ -2,11 +2,17 @@
 #define QUARROW_JSON_JSON_VALUE_H_
 
 #include <cstdint>
+#include <memory>
+#include <memory_resource>
+#include <optional>
+#include <set>
+#include <span>
 #include <string>
 #include <string_view>
-#include <utility>
+#include <type_traits>
+#include <vector>
 
-#include "json/json_storage.h"
+#include "json/json_arena.h"
 
 namespace quarrow {
 
@@ -20,68 +26,172 @@ enum class JsonKind : std::int32_t {
   Array = 5,
 };
 
-class JsonValue;
-
-// A key and the value stored under it; `first` and `second`, as in a map.
 struct JsonMember;
 
-// Object members, unique and in ascending order of their keys' code units.
-class JsonMembers : public JsonBuffer<JsonMember> {
- public:
-  // The member whose key has exactly the units of `key`, or end().
-  const JsonMember* find(std::u16string_view key) const;
-  // The first member whose key is not less than `key`, or end().
-  const JsonMember* lowerBound(std::u16string_view key) const;
-};
-
-using JsonElements = JsonBuffer<JsonValue>;
-
-// One node of a parsed JSON document and everything below it. A Number keeps
-// its source text; a String its decoded UTF-16 text. Object members are kept
-// unique and in ascending order of their keys' UTF-16 code units.
+// One node of a parsed JSON document. A Number keeps its source text; a
+// String its decoded UTF-16 text. Object members are unique and in ascending
+// order of their keys' UTF-16 code units. A value only refers to its text,
+// members and elements: they live as long as the document (or the arena and
+// texts) the value was built from, and copying a value copies the reference.
 class JsonValue {
  public:
-  using Members = JsonMembers;
-  using Elements = JsonElements;
-
+  // A Null.
   JsonValue() = default;
-  explicit JsonValue(JsonKind valueKind) : kind(valueKind) {}
+  // A Boolean.
+  explicit JsonValue(bool flag) : kind_(code(JsonKind::Boolean)), flag_(flag) {}
+  // A String or Number holding `text`, whose units must outlive the value.
+  // A value of any other kind gets no text.
+  JsonValue(JsonKind kind, std::u16string_view text);
 
-  // Moving hands over text, members and elements in constant time; the source
-  // keeps its kind and flag and is left with all three empty.
-  JsonValue(JsonValue&& other) noexcept;
-  JsonValue& operator=(JsonValue&& other) noexcept;
-  JsonValue(const JsonValue&) = delete;
-  JsonValue& operator=(const JsonValue&) = delete;
-  ~JsonValue();
+  JsonKind kind() const { return static_cast<JsonKind>(kind_); }
+  // True only in a Boolean made from "true".
+  bool boolean() const { return flag_; }
+  // The text of a String or Number; empty for every other kind.
+  std::u16string_view text() const;
+  // Empty unless the value is an Object.
+  std::span<const JsonMember> members() const;
+  // Empty unless the value is an Array.
+  std::span<const JsonValue> elements() const;
 
   // The member stored under exactly `key`, or nullptr. Always nullptr for a
   // value that is not an Object.
   const JsonValue* findMember(std::u16string_view key) const;
 
-  // Moves key and value in when no equal key is present (flag true). When one
-  // is, nothing changes and key and value stay with the caller (flag false).
-  // The parser builds whole objects at once instead; this is for building a
-  // value piece by piece.
-  std::pair<Members::iterator, bool> insertMember(std::u16string&& key,
-                                                  JsonValue&& value);
+ private:
+  friend class JsonObjectBuilder;
+  friend class JsonArrayBuilder;
 
-  void appendElement(JsonValue&& value);
+  static std::uint8_t code(JsonKind kind) {
+    return static_cast<std::uint8_t>(kind);
+  }
+  JsonValue(JsonKind kind, const void* items, std::size_t count);
 
-  JsonKind kind = JsonKind::Null;
-  bool boolean = false;
-  JsonText text;
-  Members members;
-  Elements elements;
+  std::uint8_t kind_ = 0;
+  bool flag_ = false;
+  // Text units, members or elements, by kind.
+  std::uint32_t count_ = 0;
+  const void* items_ = nullptr;
 };
 
 struct JsonMember {
-  JsonText first;
-  JsonValue second;
+  std::u16string_view key;
+  JsonValue value;
 };
 
-// A header holds hundreds of thousands of values; their size is its memory.
-static_assert(sizeof(JsonValue) <= 36 && sizeof(JsonMember) <= 48);
+// A header holds millions of values; their size is its memory, and freeing
+// them must cost nothing.
+static_assert(sizeof(JsonValue) <= 16 && sizeof(JsonMember) <= 32);
+static_assert(std::is_trivially_destructible_v<JsonMember>);
+static_assert(alignof(JsonMember) <= JsonArena::kAlignment);
+
+inline std::u16string_view JsonValue::text() const {
+  if (kind() != JsonKind::String && kind() != JsonKind::Number) {
+    return {};
+  }
+  return {static_cast<const char16_t*>(items_), count_};
+}
+
+inline std::span<const JsonMember> JsonValue::members() const {
+  if (kind() != JsonKind::Object) {
+    return {};
+  }
+  return {static_cast<const JsonMember*>(items_), count_};
+}
+
+inline std::span<const JsonValue> JsonValue::elements() const {
+  if (kind() != JsonKind::Array) {
+    return {};
+  }
+  return {static_cast<const JsonValue*>(items_), count_};
+}
+
+// Space where the members and elements of the containers being built gather,
+// innermost last, before each container is copied out exactly sized. It is
+// reused from one container to the next.
+class JsonScratch {
+ public:
+  JsonScratch() = default;
+  JsonScratch(const JsonScratch&) = delete;
+  JsonScratch& operator=(const JsonScratch&) = delete;
+
+ private:
+  friend class JsonObjectBuilder;
+  friend class JsonArrayBuilder;
+
+  std::vector<JsonMember> members_;
+  std::vector<JsonValue> elements_;
+  // Nodes of the key indexes, handed back and reused as objects close.
+  std::pmr::unsynchronized_pool_resource indexNodes_;
+};
+
+// Builds one Object in `scratch`. Builders of containers nested inside it
+// must be finished or gone before it is used again.
+class JsonObjectBuilder {
+ public:
+  explicit JsonObjectBuilder(JsonScratch& scratch)
+      : scratch_(scratch), first_(scratch.members_.size()) {}
+  JsonObjectBuilder(const JsonObjectBuilder&) = delete;
+  JsonObjectBuilder& operator=(const JsonObjectBuilder&) = delete;
+  // Gives the scratch space back, however the building ended.
+  ~JsonObjectBuilder();
+
+  // Adds the member when no equal key is there yet, and returns true.
+  // Otherwise changes nothing and returns false. The units of `key` must
+  // outlive the object.
+  bool insertMember(std::u16string_view key, JsonValue value);
+  // The object, with its members copied into `arena` in key order.
+  JsonValue finish(JsonArena& arena);
+
+ private:
+  std::size_t count() const { return scratch_.members_.size() - first_; }
+
+  JsonScratch& scratch_;
+  const std::size_t first_;
+  // Whether every key so far exceeded the one before it.
+  bool ascending_ = true;
+  // All keys so far, once a key has come out of order in a large object.
+  std::optional<std::pmr::set<std::u16string_view>> index_;
+};
+
+// Builds one Array in `scratch`, with the same rules as JsonObjectBuilder.
+class JsonArrayBuilder {
+ public:
+  explicit JsonArrayBuilder(JsonScratch& scratch)
+      : scratch_(scratch), first_(scratch.elements_.size()) {}
+  JsonArrayBuilder(const JsonArrayBuilder&) = delete;
+  JsonArrayBuilder& operator=(const JsonArrayBuilder&) = delete;
+  ~JsonArrayBuilder();
+
+  void appendElement(JsonValue value);
+  // The array, with its elements copied into `arena` in order.
+  JsonValue finish(JsonArena& arena);
+
+ private:
+  JsonScratch& scratch_;
+  const std::size_t first_;
+};
+
+// A parsed document: the text it was read from, the arena that holds its
+// nodes and decoded texts, and its root value, which refers into both.
+// Moving a document keeps every value in it where it is.
+class JsonDocument {
+ public:
+  // Holds a Null root.
+  JsonDocument() = default;
+
+  const JsonValue& root() const { return root_; }
+
+ private:
+  friend JsonDocument parseJsonDocument(std::u16string text);
+
+  struct Storage {
+    std::u16string text;
+    JsonArena arena;
+  };
+
+  std::unique_ptr<Storage> storage_;
+  JsonValue root_;
+};
 
 }  // namespace quarrow
 

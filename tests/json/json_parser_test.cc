@@ -19,21 +19,22 @@ using namespace std::string_literals;
 // quoted with every unit outside printable ASCII (and '"', '\') as \uXXXX,
 // members in iteration order. It also flags content a kind must not have.
 std::string describe(const JsonValue& value) {
-  if (value.kind != JsonKind::Boolean && value.boolean) {
+  if (value.kind() != JsonKind::Boolean && value.boolean()) {
     ADD_FAILURE() << "flag set on a value of kind "
-                  << static_cast<int>(value.kind);
+                  << static_cast<int>(value.kind());
   }
-  if (value.kind != JsonKind::String && value.kind != JsonKind::Number &&
-      !value.text.empty()) {
-    ADD_FAILURE() << "text on a value of kind " << static_cast<int>(value.kind);
+  if (value.kind() != JsonKind::String && value.kind() != JsonKind::Number &&
+      !value.text().empty()) {
+    ADD_FAILURE() << "text on a value of kind "
+                  << static_cast<int>(value.kind());
   }
-  if (value.kind != JsonKind::Object && !value.members.empty()) {
+  if (value.kind() != JsonKind::Object && !value.members().empty()) {
     ADD_FAILURE() << "members on a value of kind "
-                  << static_cast<int>(value.kind);
+                  << static_cast<int>(value.kind());
   }
-  if (value.kind != JsonKind::Array && !value.elements.empty()) {
+  if (value.kind() != JsonKind::Array && !value.elements().empty()) {
     ADD_FAILURE() << "elements on a value of kind "
-                  << static_cast<int>(value.kind);
+                  << static_cast<int>(value.kind());
   }
   auto quote = [](std::u16string_view text) {
     std::string out = "\"";
@@ -49,33 +50,33 @@ std::string describe(const JsonValue& value) {
     }
     return out + "\"";
   };
-  switch (value.kind) {
+  switch (value.kind()) {
   case JsonKind::Null:
     return "null";
   case JsonKind::Boolean:
-    return value.boolean ? "true" : "false";
+    return value.boolean() ? "true" : "false";
   case JsonKind::Number: {
     std::string out;
-    for (char16_t unit : value.text) {
+    for (char16_t unit : value.text()) {
       out += unit < 0x80 ? static_cast<char>(unit) : '?';
     }
     return out;
   }
   case JsonKind::String:
-    return quote(value.text);
+    return quote(value.text());
   case JsonKind::Object: {
     std::string out = "{";
-    for (const auto& member : value.members) {
+    for (const auto& member : value.members()) {
       if (out.size() > 1) {
         out += ",";
       }
-      out += quote(member.first) + ":" + describe(member.second);
+      out += quote(member.key) + ":" + describe(member.value);
     }
     return out + "}";
   }
   case JsonKind::Array: {
     std::string out = "[";
-    for (const JsonValue& element : value.elements) {
+    for (const JsonValue& element : value.elements()) {
       if (out.size() > 1) {
         out += ",";
       }
@@ -143,7 +144,7 @@ void expectSuccesses(const std::vector<SuccessCase>& cases) {
   for (const SuccessCase& c : cases) {
     SCOPED_TRACE(show(c.input));
     try {
-      EXPECT_EQ(describe(parseJsonDocument(c.input)), c.tree);
+      EXPECT_EQ(describe(parseJsonDocument(c.input).root()), c.tree);
     } catch (const std::exception& e) {
       ADD_FAILURE() << "threw: " << e.what();
     }
@@ -315,10 +316,11 @@ std::u16string shuffledObject(int count) {
 
 TEST(JsonParserTest, ManyKeysOutOfOrder) {
   const int count = 3000;
-  const JsonValue object = parseJsonDocument(shuffledObject(count));
-  ASSERT_EQ(object.members.size(), static_cast<std::size_t>(count));
+  const JsonDocument document = parseJsonDocument(shuffledObject(count));
+  const JsonValue& object = document.root();
+  ASSERT_EQ(object.members().size(), static_cast<std::size_t>(count));
   std::vector<std::u16string> keys;
-  for (const auto& [key, member] : object.members) {
+  for (const auto& [key, member] : object.members()) {
     keys.emplace_back(key);
   }
   EXPECT_TRUE(std::is_sorted(keys.begin(), keys.end()));
@@ -328,7 +330,7 @@ TEST(JsonParserTest, ManyKeysOutOfOrder) {
         object.findMember(u"k" + std::u16string(digits.begin(), digits.end()));
     ASSERT_NE(member, nullptr) << i;
     ASSERT_NE(member->findMember(u"n"), nullptr) << i;
-    EXPECT_EQ(member->findMember(u"n")->text,
+    EXPECT_EQ(member->findMember(u"n")->text(),
               std::u16string(digits.begin(), digits.end()));
   }
 
@@ -358,7 +360,9 @@ TEST(JsonParserTest, RepeatedKeysAreFoundInObjectsOfAnySize) {
         }
         SCOPED_TRACE(show(text));
         EXPECT_EQ(parseJsonDocument(text.substr(0, text.size() - 1) + u"}")
-                      .members.size(),
+                      .root()
+                      .members()
+                      .size(),
                   static_cast<std::size_t>(count));
         text += key(repeat) + u":[]";
         expectFailures({{text + u"}", "Duplicate object key at offset " +
@@ -372,29 +376,37 @@ TEST(JsonParserTest, TreesOutliveTheTextTheyWereReadFrom) {
   // The tree points into the text it was read from; the caller's copy of the
   // text and the parse's own locals may all be gone while the tree is read.
   // Under the address checker a stale view would be reported here.
-  JsonValue root;
+  JsonDocument document;
   {
     std::u16string text =
         u"{\"files\":{\"b\":{\"size\":12,\"offset\":\"3\"},"
         u"\"a\\u0041\":[\"x\",-1.5e3]}}";
-    root = parseJsonDocument(text);
+    document = parseJsonDocument(text);
     text.assign(text.size(), u'#');
   }
-  EXPECT_EQ(describe(root),
+  EXPECT_EQ(describe(document.root()),
             "{\"files\":{\"aA\":[\"x\",-1.5e3],"
             "\"b\":{\"offset\":\"3\",\"size\":12}}}");
-  JsonValue moved(std::move(root));
-  EXPECT_EQ(
-      moved.findMember(u"files")->findMember(u"b")->findMember(u"size")->text,
-      u"12");
+  const JsonDocument moved(std::move(document));
+  EXPECT_EQ(moved.root()
+                .findMember(u"files")
+                ->findMember(u"b")
+                ->findMember(u"size")
+                ->text(),
+            u"12");
 
-  // A root with no block to keep the text copies its own.
-  const JsonValue string = parseJsonDocument(u" \"a string root\" ");
-  EXPECT_EQ(string.text, u"a string root");
-  const JsonValue number = parseJsonDocument(u"-0.25");
-  EXPECT_EQ(number.text, u"-0.25");
-  const JsonValue empty = parseJsonDocument(u"{}");
-  EXPECT_TRUE(empty.members.empty());
+  // Texts short enough to be stored inside a string object, roots of every
+  // kind: moving the document must not move the units its values refer to.
+  for (const std::u16string text :
+       {u"\"ab\"", u"-0.25", u"{\"a\":\"b\"}", u"[\"q\"]", u"true", u"{}"}) {
+    SCOPED_TRACE(show(text));
+    JsonDocument first = parseJsonDocument(text);
+    const std::string expected = describe(first.root());
+    JsonDocument second(std::move(first));
+    JsonDocument third;
+    third = std::move(second);
+    EXPECT_EQ(describe(third.root()), expected);
+  }
 }
 
 TEST(JsonParserTest, FailureMessagesAndOffsets) {
@@ -575,15 +587,15 @@ TEST(JsonParserTest, NestingLimit) {
            repeat(u"}", count);
   };
 
-  const JsonValue deepest = parseJsonDocument(arrays(1024, u"1"));
-  const JsonValue* walk = &deepest;
+  const JsonDocument deepest = parseJsonDocument(arrays(1024, u"1"));
+  const JsonValue* walk = &deepest.root();
   for (int depth = 0; depth < 1024; ++depth) {
-    ASSERT_EQ(walk->kind, JsonKind::Array);
-    ASSERT_EQ(walk->elements.size(), 1u);
-    walk = &walk->elements[0];
+    ASSERT_EQ(walk->kind(), JsonKind::Array);
+    ASSERT_EQ(walk->elements().size(), 1u);
+    walk = &walk->elements()[0];
   }
-  EXPECT_EQ(walk->kind, JsonKind::Number);
-  EXPECT_EQ(walk->text, u"1");
+  EXPECT_EQ(walk->kind(), JsonKind::Number);
+  EXPECT_EQ(walk->text(), u"1");
 
   // The limit is tested when a value is about to be read, so an empty
   // innermost container one level further down is still accepted.
@@ -612,73 +624,6 @@ TEST(JsonParserTest, NestingLimit) {
   });
 }
 
-TEST(JsonParserTest, ParserStepsCanBeDrivenDirectly) {
-  // The header reader uses the parser's position and fail() for its own
-  // messages.
-  const std::u16string text = u"  [1, 2]  x";
-  JsonParser parser(text);
-  EXPECT_EQ(parser.position(), 0u);
-  JsonValue value = parser.parseValue(0);
-  EXPECT_EQ(describe(value), "[1,2]");
-  EXPECT_EQ(parser.position(), 8u);  // just past the value
-  parser.skipWhitespace();
-  EXPECT_EQ(parser.position(), 10u);
-  EXPECT_THROW_MSG(parser.fail("Invalid ASAR header"), std::runtime_error,
-                   "Invalid ASAR header at offset 10");
-
-  JsonParser fresh(text);
-  EXPECT_THROW_MSG(fresh.fail("Some message"), std::runtime_error,
-                   "Some message at offset 0");
-
-  // A value read below the root counts its depth from the one given.
-  const std::u16string nested = u"[[1]]";
-  JsonParser deep(nested);
-  EXPECT_THROW_MSG(deep.parseValue(1023), std::runtime_error,
-                   "JSON is nested too deeply at offset 2");
-  JsonParser tooDeep(nested);
-  EXPECT_THROW_MSG(tooDeep.parseValue(1025), std::runtime_error,
-                   "JSON is nested too deeply at offset 0");
-}
-
-TEST(JsonParserTest, StringAndNumberSteps) {
-  struct Case {
-    std::u16string text;
-    std::string result;  // a string quoted, a number bare, or the failure
-  } strings[] =
-      {
-          {u"\"ab\" rest", "\"ab\""},
-          {u"x\"ab\"", "Expected string at offset 1"},
-          {u"", "Expected string at offset 0"},
-          {u" \"ab\"", "Expected string at offset 1"},
-      },
-    numbers[] = {
-        {u" \t12 ", "12"},
-        {u"-0.5e+3,", "-0.5e+3"},
-        {u"\n", "Invalid number at offset 1"},
-        {u" x", "Invalid number at offset 1"},
-    };
-  for (const Case& c : strings) {
-    SCOPED_TRACE(show(c.text));
-    JsonParser parser(c.text);
-    try {
-      JsonValue value(JsonKind::String);
-      value.text = parser.parseString();
-      EXPECT_EQ(describe(value), c.result);
-    } catch (const std::runtime_error& e) {
-      EXPECT_EQ(e.what(), c.result);
-    }
-  }
-  for (const Case& c : numbers) {
-    SCOPED_TRACE(show(c.text));
-    JsonParser parser(c.text);
-    try {
-      EXPECT_EQ(describe(parser.parseNumber()), c.result);
-    } catch (const std::runtime_error& e) {
-      EXPECT_EQ(e.what(), c.result);
-    }
-  }
-}
-
 TEST(JsonParserTest, FailedParsesReleaseWhatWasBuilt) {
   // Under the leak checker these show that partial trees are destroyed on
   // the way out, at every level of nesting.
@@ -693,41 +638,6 @@ TEST(JsonParserTest, FailedParsesReleaseWhatWasBuilt) {
       {big + u"\"last\":[{\"a\":[\"long string value, on the heap\",tru",
        "Invalid literal at offset " + std::to_string(big.size() + 50)},
   });
-}
-
-TEST(JsonParserTest, ToUtf8IsStrict) {
-  struct Case {
-    std::u16string text;
-    std::string utf8;
-  } cases[] = {
-      {u"", ""},
-      {u"Trailing JSON data at offset 7", "Trailing JSON data at offset 7"},
-      {u"\u00E9", "\xC3\xA9"},
-      {u"\u4E2D", "\xE4\xB8\xAD"},
-      {u"\U0001F600", "\xF0\x9F\x98\x80"},
-      {u"\U0010FFFF", "\xF4\x8F\xBF\xBF"},
-      {u"a\0b"s, "a\0b"s},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(show(c.text));
-    try {
-      EXPECT_EQ(toUtf8(c.text), c.utf8);
-    } catch (const std::exception& e) {
-      ADD_FAILURE() << "threw: " << e.what();
-    }
-  }
-  const std::u16string unpaired[] = {
-      withUnit(u"", 0xD800, u""),
-      withUnit(u"", 0xDC00, u""),
-      withUnit(u"ab", 0xDBFF, u"c"),
-      withUnit(withUnit(u"", 0xDE00, u""), 0xD83D, u""),
-      withUnit(u"\U0001F600", 0xD83D, u""),
-  };
-  for (const std::u16string& text : unpaired) {
-    SCOPED_TRACE(show(text));
-    EXPECT_THROW_MSG(toUtf8(text), std::runtime_error,
-                     "Invalid Unicode in JSON");
-  }
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 #include "json/json_value.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <deque>
+#include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -12,50 +15,42 @@
 namespace quarrow {
 namespace {
 
-JsonValue makeString(std::u16string text) {
-  JsonValue value(JsonKind::String);
-  value.text = std::move(text);
-  return value;
-}
-
-JsonValue makeNumber(std::u16string text) {
-  JsonValue value(JsonKind::Number);
-  value.text = std::move(text);
-  return value;
-}
-
-// An object holding each key with a Number value counting from 0.
-JsonValue makeObject(const std::vector<std::u16string>& keys) {
-  JsonValue object(JsonKind::Object);
-  int counter = 0;
-  for (const std::u16string& key : keys) {
-    std::u16string copy = key;
-    EXPECT_TRUE(
-        object
-            .insertMember(std::move(copy),
-                          makeNumber(std::u16string(
-                              1, static_cast<char16_t>(u'0' + counter))))
-            .second);
-    ++counter;
+// Builds values over texts and an arena that outlive them.
+class JsonValueTest : public ::testing::Test {
+ protected:
+  // A String or Number over a text kept by the fixture.
+  JsonValue makeText(JsonKind kind, std::u16string text) {
+    return JsonValue(kind, texts_.emplace_back(std::move(text)));
   }
-  return object;
-}
+
+  // An object holding each key with a Number value counting from 0.
+  JsonValue makeObject(const std::vector<std::u16string>& keys) {
+    JsonObjectBuilder object(scratch_);
+    int counter = 0;
+    for (const std::u16string& key : keys) {
+      EXPECT_TRUE(object.insertMember(
+          texts_.emplace_back(key),
+          makeText(JsonKind::Number,
+                   std::u16string(1, static_cast<char16_t>(u'0' + counter)))));
+      ++counter;
+    }
+    return object.finish(arena_);
+  }
+
+  std::deque<std::u16string> texts_;
+  JsonScratch scratch_;
+  JsonArena arena_;
+};
 
 std::vector<std::u16string> keysOf(const JsonValue& object) {
   std::vector<std::u16string> keys;
-  for (const auto& member : object.members) {
-    keys.emplace_back(member.first);
+  for (const auto& member : object.members()) {
+    keys.emplace_back(member.key);
   }
   return keys;
 }
 
-void expectEmptyContent(const JsonValue& value) {
-  EXPECT_TRUE(value.text.empty());
-  EXPECT_TRUE(value.members.empty());
-  EXPECT_TRUE(value.elements.empty());
-}
-
-TEST(JsonValueTest, KindCodesAreFixed) {
+TEST_F(JsonValueTest, KindCodesAreFixed) {
   static_assert(sizeof(JsonKind) == 4);
   static_assert(std::is_signed_v<std::underlying_type_t<JsonKind>>);
   const std::pair<JsonKind, std::int32_t> codes[] = {
@@ -67,45 +62,64 @@ TEST(JsonValueTest, KindCodesAreFixed) {
   }
 }
 
-TEST(JsonValueTest, DefaultIsAnEmptyNull) {
-  JsonValue value;
-  EXPECT_EQ(value.kind, JsonKind::Null);
-  EXPECT_FALSE(value.boolean);
-  expectEmptyContent(value);
+TEST_F(JsonValueTest, EachKindHoldsOnlyItsOwnContent) {
+  JsonArrayBuilder array(scratch_);
+  array.appendElement(makeText(JsonKind::String, u"files"));
+  const JsonValue values[] = {
+      JsonValue(),
+      JsonValue(true),
+      JsonValue(false),
+      makeText(JsonKind::Number, u"12"),
+      makeText(JsonKind::String, u"files"),
+      // Kinds that hold no text get none, so that no reader takes the units
+      // for members or elements.
+      makeText(JsonKind::Object, u"files"),
+      makeText(JsonKind::Array, u"files"),
+      makeText(JsonKind::Null, u"files"),
+      array.finish(arena_),
+      makeObject({u"files"}),
+  };
+  for (const JsonValue& value : values) {
+    const JsonKind kind = value.kind();
+    SCOPED_TRACE(static_cast<int>(kind));
+    EXPECT_EQ(value.boolean(), &value == &values[1]);
+    EXPECT_EQ(value.text().empty(),
+              kind != JsonKind::String && kind != JsonKind::Number);
+    EXPECT_EQ(value.members().empty(), &value != &values[9]);
+    EXPECT_EQ(value.elements().empty(), &value != &values[8]);
+    // A lookup that ignored the kind would find "files" in the text or the
+    // element.
+    EXPECT_EQ(value.findMember(u"files") != nullptr, &value == &values[9]);
+  }
+  EXPECT_EQ(values[0].kind(), JsonKind::Null);
+  EXPECT_EQ(values[4].text(), u"files");
 }
 
-TEST(JsonValueTest, FindMemberOnNonObjectsFindsNothing) {
-  // Each value carries a member "files" behind its kind's back, so a lookup
-  // that ignored the kind would find it.
-  const JsonKind kinds[] = {JsonKind::Null, JsonKind::Boolean, JsonKind::Number,
-                            JsonKind::String, JsonKind::Array};
-  for (JsonKind kind : kinds) {
-    JsonValue value(kind);
-    ASSERT_TRUE(value.insertMember(u"files", JsonValue()).second);
-    for (std::u16string_view key : {u"files", u"", u"size"}) {
-      EXPECT_EQ(value.findMember(key), nullptr)
-          << "kind " << static_cast<int>(kind);
+TEST_F(JsonValueTest, FindMemberMatchesKeysExactly) {
+  const JsonValue without =
+      makeObject({u"Files", u"files ", u"file", u"fileS"});
+  EXPECT_EQ(without.findMember(u"files"), nullptr);
+  EXPECT_EQ(without.findMember(u""), nullptr);
+
+  // More keys than a scan looks at, so that the search is used as well.
+  for (const std::vector<std::u16string>& keys :
+       {std::vector<std::u16string>{u"Files", u"files ", u"files", u"fileS"},
+        std::vector<std::u16string>{u"Files", u"files ", u"a", u"b", u"c", u"d",
+                                    u"e", u"f", u"g", u"files", u"fileS"}}) {
+    const JsonValue object = makeObject(keys);
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+      const JsonValue* found = object.findMember(keys[i]);
+      ASSERT_NE(found, nullptr);
+      EXPECT_EQ(
+          found->text(),
+          std::u16string(1, static_cast<char16_t>(u'0' + static_cast<int>(i))));
     }
+    EXPECT_EQ(object.findMember(u"file"), nullptr);
+    EXPECT_EQ(object.findMember(u"filesx"), nullptr);
   }
 }
 
-TEST(JsonValueTest, FindMemberMatchesKeysExactly) {
-  JsonValue object = makeObject({u"Files", u"files ", u"file", u"fileS"});
-  EXPECT_EQ(object.findMember(u"files"), nullptr);
-  EXPECT_EQ(object.findMember(u""), nullptr);
-
-  ASSERT_TRUE(object.insertMember(u"files", makeString(u"here")).second);
-  const JsonValue* found = object.findMember(u"files");
-  ASSERT_NE(found, nullptr);
-  EXPECT_EQ(found->kind, JsonKind::String);
-  EXPECT_EQ(found->text, u"here");
-  ASSERT_NE(object.findMember(u"Files"), nullptr);
-  EXPECT_EQ(object.findMember(u"Files")->text, u"0");
-  ASSERT_NE(object.findMember(u"files "), nullptr);
-  EXPECT_EQ(object.findMember(u"files ")->text, u"1");
-}
-
-TEST(JsonValueTest, MembersIterateInCodeUnitOrder) {
+TEST_F(JsonValueTest, MembersIterateInCodeUnitOrder) {
   struct Case {
     std::vector<std::u16string> inserted;
     std::vector<std::u16string> expected;
@@ -126,158 +140,107 @@ TEST(JsonValueTest, MembersIterateInCodeUnitOrder) {
   }
 }
 
-TEST(JsonValueTest, KeysWithNulUnitsAreKeysOfTheirOwn) {
+TEST_F(JsonValueTest, KeysWithNulUnitsAreKeysOfTheirOwn) {
   using namespace std::string_literals;
   const std::u16string withNul = u"a\0b"s;
   const std::u16string trailingNul = u"a\0"s;
-  JsonValue object = makeObject({u"a.txt", withNul, u"a", trailingNul});
+  const JsonValue object = makeObject({u"a.txt", withNul, u"a", trailingNul});
   EXPECT_EQ(keysOf(object), (std::vector<std::u16string>{u"a", trailingNul,
                                                          withNul, u"a.txt"}));
 
   ASSERT_NE(object.findMember(withNul), nullptr);
-  EXPECT_EQ(object.findMember(withNul)->text, u"1");
+  EXPECT_EQ(object.findMember(withNul)->text(), u"1");
   ASSERT_NE(object.findMember(trailingNul), nullptr);
-  EXPECT_EQ(object.findMember(trailingNul)->text, u"3");
+  EXPECT_EQ(object.findMember(trailingNul)->text(), u"3");
   ASSERT_NE(object.findMember(u"a"), nullptr);
-  EXPECT_EQ(object.findMember(u"a")->text, u"2");
+  EXPECT_EQ(object.findMember(u"a")->text(), u"2");
   // A lookup through a C string stops at its NUL and matches "a" only.
-  EXPECT_EQ(object.findMember(u"a\0b")->text, u"2");
+  EXPECT_EQ(object.findMember(u"a\0b")->text(), u"2");
   EXPECT_EQ(object.findMember(u"a\0c"s), nullptr);
   EXPECT_EQ(object.findMember(u"b"), nullptr);
 }
 
-TEST(JsonValueTest, InsertMemberRefusesAnEqualKeyAndLeavesBothSides) {
-  JsonValue object(JsonKind::Object);
-  auto [firstPlace, firstInserted] =
-      object.insertMember(u"key", makeString(u"first"));
-  ASSERT_TRUE(firstInserted);
-  EXPECT_EQ(firstPlace->first, u"key");
-
-  std::u16string key = u"key";
-  JsonValue offered = makeString(u"second, long enough to live on the heap");
-  auto [place, inserted] =
-      object.insertMember(std::move(key), std::move(offered));
-  EXPECT_FALSE(inserted);
-  EXPECT_EQ(place, firstPlace);
-  ASSERT_EQ(object.members.size(), 1u);
-  EXPECT_EQ(object.findMember(u"key")->text, u"first");
-  // The refused key and value stay with the caller, untouched.
-  EXPECT_EQ(key, u"key");
-  EXPECT_EQ(offered.kind, JsonKind::String);
-  EXPECT_EQ(offered.text, u"second, long enough to live on the heap");
-}
-
-TEST(JsonValueTest, AppendElementKeepsOrder) {
-  JsonValue array(JsonKind::Array);
-  for (std::u16string text : {u"3", u"1", u"2", u"1"}) {
-    array.appendElement(makeNumber(text));
+TEST_F(JsonValueTest, InsertMemberRefusesAnEqualKey) {
+  // Keys in order, out of order among few, and out of order among many take
+  // three ways to the same answer.
+  for (int before : {0, 1, 20}) {
+    SCOPED_TRACE(before);
+    JsonObjectBuilder object(scratch_);
+    ASSERT_TRUE(object.insertMember(u"key", makeText(JsonKind::String, u"1")));
+    for (int i = 0; i < before; ++i) {
+      ASSERT_TRUE(object.insertMember(
+          texts_.emplace_back(
+              u"a" + std::u16string(1, static_cast<char16_t>(u'a' + i))),
+          JsonValue()));
+    }
+    EXPECT_FALSE(object.insertMember(u"key", makeText(JsonKind::String, u"2")));
+    const JsonValue built = object.finish(arena_);
+    ASSERT_EQ(built.members().size(), static_cast<std::size_t>(before + 1));
+    EXPECT_EQ(built.findMember(u"key")->text(), u"1");
   }
-  ASSERT_EQ(array.elements.size(), 4u);
-  EXPECT_EQ(array.elements[0].text, u"3");
-  EXPECT_EQ(array.elements[1].text, u"1");
-  EXPECT_EQ(array.elements[2].text, u"2");
-  EXPECT_EQ(array.elements[3].text, u"1");
 }
 
-// The member's address, looked up whatever the value's kind.
-const JsonValue* storedMember(const JsonValue& value, std::u16string_view key) {
-  auto found = value.members.find(key);
-  return found == value.members.end() ? nullptr : &found->second;
+TEST_F(JsonValueTest, AppendElementKeepsOrder) {
+  JsonArrayBuilder array(scratch_);
+  for (std::u16string text : {u"3", u"1", u"2", u"1"}) {
+    array.appendElement(makeText(JsonKind::Number, text));
+  }
+  const JsonValue built = array.finish(arena_);
+  ASSERT_EQ(built.elements().size(), 4u);
+  EXPECT_EQ(built.elements()[0].text(), u"3");
+  EXPECT_EQ(built.elements()[1].text(), u"1");
+  EXPECT_EQ(built.elements()[2].text(), u"2");
+  EXPECT_EQ(built.elements()[3].text(), u"1");
 }
 
-// A value with all three kinds of content, text long enough not to fit in a
-// small-string buffer.
-JsonValue makeFullValue() {
-  JsonValue value(JsonKind::Boolean);
-  value.boolean = true;
-  value.text = u"a text long enough to be allocated on the heap";
-  value.insertMember(u"member", makeString(u"m"));
-  value.appendElement(makeNumber(u"7"));
-  return value;
+TEST_F(JsonValueTest, NestedBuildersShareTheScratchSpace) {
+  // An outer container's items wait in the scratch space while inner ones
+  // are built above them and cut back, finished or not.
+  JsonObjectBuilder outer(scratch_);
+  JsonArrayBuilder list(scratch_);
+  list.appendElement(makeText(JsonKind::Number, u"1"));
+  ASSERT_TRUE(outer.insertMember(u"z", makeObject({u"y", u"x"})));
+  {
+    JsonObjectBuilder abandoned(scratch_);
+    ASSERT_TRUE(abandoned.insertMember(u"q", JsonValue()));
+    JsonArrayBuilder abandonedList(scratch_);
+    abandonedList.appendElement(JsonValue());
+  }
+  list.appendElement(makeText(JsonKind::Number, u"2"));
+  ASSERT_TRUE(outer.insertMember(u"a", list.finish(arena_)));
+  const JsonValue built = outer.finish(arena_);
+  EXPECT_EQ(keysOf(built), (std::vector<std::u16string>{u"a", u"z"}));
+  EXPECT_EQ(keysOf(*built.findMember(u"z")),
+            (std::vector<std::u16string>{u"x", u"y"}));
+  const auto elements = built.findMember(u"a")->elements();
+  ASSERT_EQ(elements.size(), 2u);
+  EXPECT_EQ(elements[0].text(), u"1");
+  EXPECT_EQ(elements[1].text(), u"2");
 }
 
-TEST(JsonValueTest, MoveConstructionHandsContentOver) {
-  JsonValue source = makeFullValue();
-  const JsonValue* memberAddress = storedMember(source, u"member");
-  ASSERT_NE(memberAddress, nullptr);
-  const JsonValue* elementAddress = &source.elements[0];
-  const char16_t* textAddress = source.text.data();
-
-  JsonValue target(std::move(source));
-  EXPECT_EQ(target.kind, JsonKind::Boolean);
-  EXPECT_TRUE(target.boolean);
-  EXPECT_EQ(target.text, u"a text long enough to be allocated on the heap");
-  // Nothing below the value was copied: it changed hands.
-  EXPECT_EQ(storedMember(target, u"member"), memberAddress);
-  EXPECT_EQ(&target.elements[0], elementAddress);
-  EXPECT_EQ(target.text.data(), textAddress);
-
-  // The source keeps its kind and flag and nothing else.
-  EXPECT_EQ(source.kind, JsonKind::Boolean);  // NOLINT(bugprone-use-after-move)
-  EXPECT_TRUE(source.boolean);
-  expectEmptyContent(source);
+TEST_F(JsonValueTest, ValuesAreSmallRecordsOverConstContent) {
+  // Nothing inside a built tree can be changed through what it hands out.
+  static_assert(std::is_trivially_copyable_v<JsonValue>);
+  static_assert(std::is_same_v<decltype(JsonValue().members()),
+                               std::span<const JsonMember>>);
+  static_assert(std::is_same_v<decltype(JsonValue().elements()),
+                               std::span<const JsonValue>>);
 }
 
-TEST(JsonValueTest, MoveAssignmentReplacesTheTarget) {
-  JsonValue target(JsonKind::Array);
-  target.text = u"old text that the assignment must release";
-  target.appendElement(makeNumber(u"1"));
-  target.insertMember(u"old", JsonValue());
-
-  JsonValue source = makeFullValue();
-  const JsonValue* memberAddress = storedMember(source, u"member");
-  ASSERT_NE(memberAddress, nullptr);
-  target = std::move(source);
-  EXPECT_EQ(target.kind, JsonKind::Boolean);
-  EXPECT_TRUE(target.boolean);
-  EXPECT_EQ(target.text, u"a text long enough to be allocated on the heap");
-  EXPECT_EQ(storedMember(target, u"old"), nullptr);
-  EXPECT_EQ(storedMember(target, u"member"), memberAddress);
-  ASSERT_EQ(target.elements.size(), 1u);
-  EXPECT_EQ(target.elements[0].text, u"7");
-
-  EXPECT_EQ(source.kind, JsonKind::Boolean);  // NOLINT(bugprone-use-after-move)
-  EXPECT_TRUE(source.boolean);
-  expectEmptyContent(source);
-}
-
-TEST(JsonValueTest, SelfMoveAssignmentChangesNothing) {
-  JsonValue value = makeFullValue();
-  JsonValue& alias = value;
-  value = std::move(alias);
-  EXPECT_EQ(value.kind, JsonKind::Boolean);
-  EXPECT_TRUE(value.boolean);
-  EXPECT_EQ(value.text, u"a text long enough to be allocated on the heap");
-  ASSERT_NE(storedMember(value, u"member"), nullptr);
-  EXPECT_EQ(value.elements.size(), 1u);
-}
-
-TEST(JsonValueTest, TreesHandOutOnlyConstValues) {
-  // A value moved out of a parsed tree could outlive the document text that
-  // its own texts point into, so no value inside a tree can be moved from.
-  JsonValue value;
-  static_assert(
-      std::is_same_v<decltype(*value.members.begin()), const JsonMember&>);
-  static_assert(
-      std::is_same_v<decltype(*value.elements.begin()), const JsonValue&>);
-  static_assert(std::is_same_v<decltype(value.elements[0]), const JsonValue&>);
-}
-
-TEST(JsonValueTest, InsertionKeepsOrderWhileTheBlockGrows) {
-  // Keys in falling order land in front of all the others each time, so
-  // every insertion shifts the whole block and many of them regrow it.
-  JsonValue object(JsonKind::Object);
-  std::vector<std::u16string> expected;
+TEST_F(JsonValueTest, InsertionKeepsOrderForFallingKeys) {
+  // Keys in falling order come out of order every time, past the point
+  // where the index takes over from comparing one by one.
+  std::vector<std::u16string> inserted;
   for (int i = 99; i >= 0; --i) {
     std::u16string key = u"key ";
     key += static_cast<char16_t>(u'0' + i / 10);
     key += static_cast<char16_t>(u'0' + i % 10);
-    expected.insert(expected.begin(), key);
-    ASSERT_TRUE(object.insertMember(std::move(key), makeString(u"v")).second);
+    inserted.push_back(key);
   }
+  std::vector<std::u16string> expected(inserted.rbegin(), inserted.rend());
+  const JsonValue object = makeObject(inserted);
   EXPECT_EQ(keysOf(object), expected);
   ASSERT_NE(object.findMember(u"key 42"), nullptr);
-  EXPECT_EQ(object.findMember(u"key 42")->text, u"v");
 }
 
 }  // namespace
