@@ -63,7 +63,7 @@ TEST(FsRulesTest, StepCodesFoldIntoOneResult) {
     for (ErrorCode code : c.steps) {
       codes.add(code);
     }
-    EXPECT_EQ(codes.result(), c.result) << ::testing::PrintToString(c.steps);
+    EXPECT_EQ(codes.result(), c.result) << testing::PrintToString(c.steps);
   }
 }
 
@@ -83,7 +83,7 @@ TEST(FsRulesTest, SystemMessagesLoseTrailingBlanksOnly) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(trimSystemMessage(c.text), c.trimmed)
-        << ::testing::PrintToString(c.text);
+        << testing::PrintToString(c.text);
   }
 }
 

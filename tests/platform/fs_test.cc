@@ -24,8 +24,8 @@ constexpr platform::ErrorCode kAlreadyExists = EEXIST;
 constexpr platform::ErrorCode kPathNotFound = ENOENT;
 #endif
 
-using testing::TempDir;
-using testing::writeFile;
+using test::TempDir;
+using test::writeFile;
 
 const platform::FileIdentity kNoFile{~std::uint64_t{0}, ~std::uint64_t{0}};
 
@@ -113,7 +113,7 @@ TEST(CreateDirectoriesTest, ReportsAFileInTheWay) {
   EXPECT_EQ(platform::createDirectories(dir.u16("file")), kAlreadyExists);
   // An ancestor is a file; the steps below it only fail with not-found codes.
   EXPECT_EQ(platform::createDirectories(dir.u16("file/x/y")), kAlreadyExists);
-  EXPECT_EQ(testing::readFile(dir.path() / "file"), "keep");
+  EXPECT_EQ(test::readFile(dir.path() / "file"), "keep");
   EXPECT_EQ(platform::createDirectories(u""), kPathNotFound);
 }
 
@@ -124,7 +124,7 @@ TEST(CopyFileTest, ReplacesAnExistingTarget) {
   EXPECT_EQ(
       platform::copyFile(dir.u16("source"), dir.u16("target"), kNoFile).code,
       0);
-  EXPECT_EQ(testing::readFile(dir.path() / "target"), "new content");
+  EXPECT_EQ(test::readFile(dir.path() / "target"), "new content");
 }
 
 TEST(CopyFileTest, MissingSourceFailsWithBothPathsInTheMessage) {

@@ -15,9 +15,9 @@
 namespace quarrow::platform {
 namespace {
 
-using testing::readFile;
-using testing::TempDir;
-using testing::writeFile;
+using test::readFile;
+using test::TempDir;
+using test::writeFile;
 
 const FileIdentity kNoFile{~std::uint64_t{0}, ~std::uint64_t{0}};
 
