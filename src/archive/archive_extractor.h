@@ -2,7 +2,6 @@
 #define QUARROW_ARCHIVE_ARCHIVE_EXTRACTOR_H_
 
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -19,7 +18,8 @@ class ArchiveExtractor {
  public:
   // Makes both paths absolute, archive first; opens and creates nothing.
   // Throws filesystem_error "absolute".
-  ArchiveExtractor(std::u16string archivePath, std::u16string outputPath);
+  ArchiveExtractor(const std::u16string& archivePath,
+                   const std::u16string& outputPath);
   ArchiveExtractor(const ArchiveExtractor&) = delete;
   ArchiveExtractor& operator=(const ArchiveExtractor&) = delete;
 
@@ -42,8 +42,8 @@ class ArchiveExtractor {
   void extractEntry(const JsonValue& entry, const std::u16string& relativePath,
                     LinkChain& chain);
   // The directory or file that a link entry leads to through any number of
-  // links. Throws on a bad link and on a target that `chain` holds.
-  const JsonValue& followLinks(const JsonValue& link, const LinkChain& chain);
+  // links; nullptr when the links form a ring. Throws on a bad link.
+  const JsonValue* linkEnd(const JsonValue& link);
   void extractFile(const JsonValue& entry, const std::u16string& relativePath);
   void copyFromDataArea(const JsonValue& entry,
                         const std::u16string& outputPath);
@@ -57,10 +57,10 @@ class ArchiveExtractor {
   std::uint64_t archiveSize_ = 0;
   std::uint64_t dataAreaBase_ = 0;
   JsonDocument header_;
-  // Where each link already followed ends.
+  // Where each link already followed ends; nullptr for a ring.
   std::unordered_map<const JsonValue*, const JsonValue*> linkEnds_;
-  // One copy buffer serves every file of the run.
-  std::unique_ptr<char[]> copyBuffer_;
+  // Writes every file of the run, with one copy buffer for all of them.
+  platform::OutputFile output_;
   // Directories this run has made or found, so that no file's parent is
   // created twice.
   DirectoryMemo directories_;

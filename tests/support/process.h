@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace quarrow::testing {
+namespace quarrow::test {
 
 struct ProcessResult {
   int exitCode = -1;
@@ -46,6 +46,6 @@ inline std::string failureLine(const std::string& message) {
 // The built quarrow executable.
 std::filesystem::path quarrowExecutable();
 
-}  // namespace quarrow::testing
+}  // namespace quarrow::test
 
 #endif  // QUARROW_TESTS_SUPPORT_PROCESS_H_
