@@ -2,12 +2,16 @@
 # replay_main.cc instead of libFuzzer, so that any compiler builds it and a
 # finding added to the corpus stays fixed. Included from tests/CMakeLists.txt.
 set(QUARROW_FUZZ_DIR ${PROJECT_SOURCE_DIR}/fuzz)
-file(GLOB QUARROW_REPLAY_SOURCES CONFIGURE_DEPENDS ${QUARROW_FUZZ_DIR}/*_fuzzer.cc)
-if(WIN32)
-  # The header fuzzer reads through a Linux memory file, and the extraction
-  # fuzzer's disk checks are POSIX-tested only: the Windows build replays the
-  # pure-code fuzzers.
-  list(FILTER QUARROW_REPLAY_SOURCES EXCLUDE REGEX "/(header|extract)_fuzzer\\.cc$")
+set(QUARROW_REPLAY_SOURCES
+  ${QUARROW_FUZZ_DIR}/json_parser_fuzzer.cc
+  ${QUARROW_FUZZ_DIR}/utf8_decoder_fuzzer.cc)
+# The header fuzzer reads through a Linux memory file, and the extraction
+# fuzzer's disk checks are POSIX-tested only: the Windows build replays the
+# pure-code fuzzers.
+if(NOT WIN32)
+  list(APPEND QUARROW_REPLAY_SOURCES
+    ${QUARROW_FUZZ_DIR}/extract_fuzzer.cc
+    ${QUARROW_FUZZ_DIR}/header_fuzzer.cc)
 endif()
 foreach(source IN LISTS QUARROW_REPLAY_SOURCES)
   get_filename_component(fuzzer ${source} NAME_WE)

@@ -21,15 +21,14 @@ constexpr char kNoFilesTable[] = "ASAR has no files table";
 
 }  // namespace
 
-ArchiveExtractor::ArchiveExtractor(std::u16string archivePath,
-                                   std::u16string outputPath)
+ArchiveExtractor::ArchiveExtractor(const std::u16string& archivePath,
+                                   const std::u16string& outputPath)
     : archivePath_(absolute(archivePath)), outputRoot_(absolute(outputPath)) {}
 
 void ArchiveExtractor::run() {
   const JsonValue& rootTable = readHeader();
-  if (platform::ErrorCode code = create_directories(outputRoot_); code != 0) {
-    throw filesystem_error("create_directories", code, outputRoot_);
-  }
+  throwIfFailed("create_directories", platform::createDirectories(outputRoot_),
+                outputRoot_);
   LinkChain chain;
   extractDirectory(rootTable, std::u16string(), chain);
 }

@@ -3,7 +3,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -36,7 +35,8 @@ class ArchiveExtractor {
  public:
   // Makes both paths absolute, archive first; opens and creates nothing.
   // Throws filesystem_error "absolute".
-  ArchiveExtractor(std::u16string archivePath, std::u16string outputPath);
+  ArchiveExtractor(const std::u16string& archivePath,
+                   const std::u16string& outputPath);
   ArchiveExtractor(const ArchiveExtractor&) = delete;
   ArchiveExtractor& operator=(const ArchiveExtractor&) = delete;
 
@@ -79,8 +79,8 @@ class ArchiveExtractor {
   void extractEntry(const JsonValue& entry, const std::u16string& relativePath,
                     LinkChain& chain);
   // The directory or file that a link entry leads to through any number of
-  // links. Throws on a bad link and on a target that `chain` holds.
-  const JsonValue& followLinks(const JsonValue& link, const LinkChain& chain);
+  // links; nullptr when the links form a ring. Throws on a bad link.
+  const JsonValue* linkEnd(const JsonValue& link);
   void extractFile(const JsonValue& entry, const std::u16string& relativePath);
   void listFile(const JsonValue& entry, const std::u16string& relativePath);
   // Hands `size` bytes of `file` from `position` to `sink`, a chunk at a
@@ -103,10 +103,10 @@ class ArchiveExtractor {
   std::uint64_t archiveSize_ = 0;
   std::uint64_t dataAreaBase_ = 0;
   JsonDocument header_;
-  // Where each link already followed ends.
+  // Where each link already followed ends; nullptr for a ring.
   std::unordered_map<const JsonValue*, const JsonValue*> linkEnds_;
-  // One copy buffer serves every file of the run.
-  std::unique_ptr<char[]> copyBuffer_;
+  // Writes every file of the run, with one copy buffer for all of them.
+  platform::OutputFile output_;
   // Directories this run has made or found, so that no file's parent is
   // created twice.
   DirectoryMemo directories_;

@@ -10,7 +10,8 @@ constexpr char kInvalidJsonHeader[] = "Invalid ASAR JSON header";
 constexpr char kNotUtf8[] = "ASAR header is not valid UTF-8";
 
 constexpr std::uint32_t kPrefixPayloadSize = kFieldSize;
-// The decoder takes the length as a signed 32-bit count.
+// A longer text counts as undecodable: the format's readers take its length
+// as a signed 32-bit count.
 constexpr std::uint32_t kMaxHeaderTextLength = 0x7FFFFFFF;
 
 std::uint32_t decodeFixed32(const unsigned char* bytes) {

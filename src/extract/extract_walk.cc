@@ -6,7 +6,6 @@
 #include <memory>
 #include <stdexcept>
 #include <unordered_set>
-#include <vector>
 
 #include "archive/archive_extractor.h"
 #include "archive/entry_rules.h"
@@ -26,10 +25,6 @@ constexpr char kCannotWrite[] = "Cannot write an extracted file";
 constexpr char kUnexpectedEnd[] = "Unexpected end of ASAR archive";
 constexpr char kNoSuchEntry[] = "ASAR entry does not exist";
 constexpr char kIsDirectory[] = "ASAR entry is a directory";
-
-// File data moves through a buffer of this size, so memory does not grow
-// with file size.
-constexpr std::size_t kCopyChunkSize = std::size_t{1} << 20;
 
 // Keeps a directory reached through links in the chain while its members
 // are extracted.
@@ -65,9 +60,8 @@ void createDirectoriesOrThrow(DirectoryMemo& known,
   if (known.contains(directory)) {
     return;
   }
-  if (platform::ErrorCode code = create_directories(directory); code != 0) {
-    throw filesystem_error("create_directories", code, directory);
-  }
+  throwIfFailed("create_directories", platform::createDirectories(directory),
+                directory);
   known.remember(directory);
 }
 
@@ -86,10 +80,16 @@ void ArchiveExtractor::extractEntry(const JsonValue& entry,
                                     const std::u16string& relativePath,
                                     LinkChain& chain) {
   const bool linked = isLink(entry);
-  const JsonValue& target = linked ? followLinks(entry, chain) : entry;
-  const JsonValue* files = target.findMember(u"files");
+  const JsonValue* target = &entry;
+  if (linked) {
+    target = linkEnd(entry);
+    if (target == nullptr || chain.contains(target)) {
+      throw std::runtime_error(kCircularLink);
+    }
+  }
+  const JsonValue* files = target->findMember(u"files");
   if (files == nullptr) {
-    extractFile(target, relativePath);
+    extractFile(*target, relativePath);
     return;
   }
   if (files->kind() != JsonKind::Object) {
@@ -107,52 +107,42 @@ void ArchiveExtractor::extractEntry(const JsonValue& entry,
   }
   // The chain goes along into the members, so that a link below that leads
   // back to this directory fails instead of nesting without end.
-  ChainScope scope(chain, &target);
+  ChainScope scope(chain, target);
   extractDirectory(*files, relativePath, chain);
 }
 
-const JsonValue& ArchiveExtractor::followLinks(const JsonValue& link,
-                                               const LinkChain& chain) {
-  // Where a link ends never changes, so each is followed once: a long chain
-  // of links costs linear time, not one walk down the chain per link. Any
-  // target of a run that the chain holds would lead on to the directory the
-  // run ended at, so testing that directory is the same as testing them all.
-  auto ending = [&](const JsonValue* final) -> const JsonValue& {
-    if (chain.contains(final)) {
-      throw std::runtime_error(kCircularLink);
-    }
-    return *final;
-  };
+const JsonValue* ArchiveExtractor::linkEnd(const JsonValue& link) {
+  // Where a link ends never changes, so each link is followed once and a
+  // chain of links costs linear time.
   if (auto known = linkEnds_.find(&link); known != linkEnds_.end()) {
-    return ending(known->second);
+    return known->second;
   }
-  std::vector<const JsonValue*> passed;
-  std::unordered_set<const JsonValue*> seen;
+  std::unordered_set<const JsonValue*> passed{&link};
   const JsonValue* current = &link;
-  const JsonValue* final = nullptr;
-  while (final == nullptr) {
+  const JsonValue* end = nullptr;
+  for (;;) {
     const JsonValue* text = current->findMember(u"link");
     if (text->kind() != JsonKind::String || text->text().empty()) {
       throw std::runtime_error(kInvalidLink);
     }
     const JsonValue& target = resolveLinkTarget(text->text());
-    if (chain.contains(&target) || !seen.insert(&target).second) {
-      throw std::runtime_error(kCircularLink);
-    }
     if (auto known = linkEnds_.find(&target); known != linkEnds_.end()) {
-      final = &ending(known->second);
-    } else if (!isLink(target)) {
-      final = &target;
-    } else {
-      passed.push_back(&target);
-      current = &target;
+      end = known->second;
+      break;
     }
+    if (!isLink(target)) {
+      end = &target;
+      break;
+    }
+    if (!passed.insert(&target).second) {
+      break;  // The links form a ring and have no end.
+    }
+    current = &target;
   }
-  linkEnds_[&link] = final;
   for (const JsonValue* passedLink : passed) {
-    linkEnds_[passedLink] = final;
+    linkEnds_.emplace(passedLink, end);
   }
-  return *final;
+  return end;
 }
 
 void ArchiveExtractor::extractFile(const JsonValue& entry,
@@ -179,13 +169,11 @@ void ArchiveExtractor::extractFile(const JsonValue& entry,
     throw std::runtime_error(kCannotCreate);
   }
   platform::CopyResult copied =
-      copy_file(source, outputPath, archive_.identity());
+      platform::copyFile(source, outputPath, archive_.identity());
   if (copied.targetIsProtected) {
     throw std::runtime_error(kCannotCreate);
   }
-  if (copied.code != 0) {
-    throw filesystem_error("copy_file", copied.code, source, outputPath);
-  }
+  throwIfFailed("copy_file", copied.code, source, outputPath);
 }
 
 void ArchiveExtractor::listFile(const JsonValue& entry,
@@ -206,9 +194,13 @@ std::uint64_t ArchiveExtractor::dataPosition(const JsonValue& entry,
                                              std::uint64_t& size) const {
   size = readNumericField(entry.findMember(u"size"));
   std::uint64_t offset = readNumericField(entry.findMember(u"offset"));
-  // Each test leans on the one before it, so no difference can wrap.
-  if (dataAreaBase_ > archiveSize_ || offset > archiveSize_ - dataAreaBase_ ||
-      size > archiveSize_ - dataAreaBase_ - offset) {
+  // The offset and then the size are each compared with what remains of
+  // the data area.
+  if (dataAreaBase_ > archiveSize_) {
+    throw std::runtime_error(kOutsideArchive);
+  }
+  const std::uint64_t dataAreaSize = archiveSize_ - dataAreaBase_;
+  if (offset > dataAreaSize || size > dataAreaSize - offset) {
     throw std::runtime_error(kOutsideArchive);
   }
   std::uint64_t position = dataAreaBase_ + offset;
@@ -224,38 +216,19 @@ void ArchiveExtractor::copyFromDataArea(const JsonValue& entry,
   std::uint64_t size = 0;
   std::uint64_t position = dataPosition(entry, size);
 
-  // An empty file that can be made in one step needs no open file at all.
-  if (size == 0 && platform::createEmptyFile(outputPath)) {
-    return;
-  }
-  platform::OutputFile output;
-  if (!output.create(outputPath, archive_.identity())) {
+  if (!output_.create(outputPath, archive_.identity(), size)) {
     throw std::runtime_error(kCannotCreate);
   }
-  if (!copyBuffer_) {
-    // Not filled: pages the fast path never touches cost no memory.
-    copyBuffer_ = std::make_unique_for_overwrite<char[]>(kCopyChunkSize);
-  }
-  for (std::uint64_t remaining = size; remaining > 0;) {
-    auto chunk = static_cast<std::size_t>(
-        std::min<std::uint64_t>(kCopyChunkSize, remaining));
-    // The fast path moves the chunk, or leaves no trace of it; then the
-    // whole chunk is read and written again here, and meets its failure at
-    // the step and with the message it always would.
-    if (!output.copyFrom(archive_, position, chunk, copyBuffer_.get(),
-                         kCopyChunkSize)) {
-      if (archive_.readAt(position, copyBuffer_.get(), chunk) != chunk) {
-        throw std::runtime_error(kUnexpectedEnd);
-      }
-      if (!output.write(copyBuffer_.get(), chunk)) {
-        throw std::runtime_error(kCannotWrite);
-      }
-    }
-    position += chunk;
-    remaining -= chunk;
+  switch (output_.copyFrom(archive_, position, size)) {
+  case platform::CopyOutcome::Copied:
+    break;
+  case platform::CopyOutcome::SourceEnded:
+    throw std::runtime_error(kUnexpectedEnd);
+  case platform::CopyOutcome::WriteFailed:
+    throw std::runtime_error(kCannotWrite);
   }
   // A file whose last bytes never reached the disk is no extracted file.
-  if (!output.close()) {
+  if (!output_.close()) {
     throw std::runtime_error(kCannotWrite);
   }
 }
@@ -266,7 +239,6 @@ void ArchiveExtractor::readFile(
   const JsonValue* table = &readHeader();
   const JsonValue* entry = nullptr;
   std::u16string relativePath;
-  const LinkChain noChain;
   for (const std::u16string& name : names) {
     if (entry != nullptr) {
       const JsonValue* files = entry->findMember(u"files");
@@ -284,7 +256,10 @@ void ArchiveExtractor::readFile(
       throw std::runtime_error(kNoSuchEntry);
     }
     if (isLink(*entry)) {
-      entry = &followLinks(*entry, noChain);
+      entry = linkEnd(*entry);
+      if (entry == nullptr) {
+        throw std::runtime_error(kCircularLink);
+      }
     }
     relativePath = path::appendPath(relativePath, name);
   }
@@ -295,9 +270,7 @@ void ArchiveExtractor::readFile(
   if (isUnpacked(*entry)) {
     std::u16string source = path::appendPath(unpackedDirectory_, relativePath);
     platform::InputFile file;
-    if (platform::ErrorCode code = file.openRegular(source); code != 0) {
-      throw filesystem_error("open", code, source);
-    }
+    throwIfFailed("open", file.openRegular(source), source);
     std::optional<std::uint64_t> size = file.size();
     if (!size) {
       throw std::runtime_error(kUnexpectedEnd);
@@ -313,10 +286,11 @@ void ArchiveExtractor::readFile(
 void ArchiveExtractor::streamData(
     const platform::InputFile& file, std::uint64_t position, std::uint64_t size,
     const std::function<void(const char*, std::size_t)>& sink) {
-  auto buffer = std::make_unique_for_overwrite<char[]>(kCopyChunkSize);
+  auto buffer =
+      std::make_unique_for_overwrite<char[]>(platform::kCopyChunkSize);
   for (std::uint64_t remaining = size; remaining > 0;) {
     auto chunk = static_cast<std::size_t>(
-        std::min<std::uint64_t>(kCopyChunkSize, remaining));
+        std::min<std::uint64_t>(platform::kCopyChunkSize, remaining));
     if (file.readAt(position, buffer.get(), chunk) != chunk) {
       throw std::runtime_error(kUnexpectedEnd);
     }

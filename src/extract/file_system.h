@@ -23,10 +23,27 @@ class filesystem_error : public std::system_error {
   const std::u16string& path2() const { return path2_; }
 
  private:
+  // "<operation>: <system message>", the text of the system_error part.
+  struct BaseText {
+    std::string text;
+  };
+  filesystem_error(const BaseText& base, platform::ErrorCode code,
+                   std::u16string path1, std::u16string path2);
+
   std::u16string path1_;
   std::u16string path2_;
   std::string message_;
 };
+
+// Throws filesystem_error for `operation`, `code` and the paths when `code`
+// reports a failure (is not 0).
+inline void throwIfFailed(std::string_view operation, platform::ErrorCode code,
+                          const std::u16string& path1,
+                          const std::u16string& path2 = {}) {
+  if (code != 0) {
+    throw filesystem_error(operation, code, path1, path2);
+  }
+}
 
 // The absolute form of `path`; the empty path stays empty. Throws
 // filesystem_error "absolute".
@@ -35,13 +52,6 @@ std::u16string absolute(const std::u16string& path);
 // Whether `path` names a directory, links followed; false when nothing is
 // there. Throws filesystem_error "status" on any other error.
 bool isDirectory(const std::u16string& path);
-
-// Report their outcome, 0 on success; the caller throws.
-platform::ErrorCode create_directories(const std::u16string& path);
-// Never writes `protectedFile`; says so in its result instead.
-platform::CopyResult copy_file(const std::u16string& source,
-                               const std::u16string& target,
-                               const platform::FileIdentity& protectedFile);
 
 }  // namespace quarrow
 

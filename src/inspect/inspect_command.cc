@@ -193,6 +193,7 @@ int runInspect(const std::vector<std::string>& arguments,
   Writer output(out);
   Writer error(err);
   std::vector<const char*> argv;
+  argv.reserve(arguments.size());
   for (const std::string& argument : arguments) {
     argv.push_back(argument.c_str());
   }

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -42,12 +43,6 @@ ErrorCode isDirectory(const std::u16string& path, bool& result);
 // directory is no failure.
 ErrorCode createDirectories(const std::u16string& path);
 
-// Makes `path` a new, empty regular file, as creating an output file and
-// closing it at once would. False when anything is there already or the
-// system refuses; nothing has then changed, and the caller takes the usual
-// way, which meets the same obstacle and reports it as it always does.
-bool createEmptyFile(const std::u16string& path);
-
 // What makes a file the same file whatever path reaches it.
 struct FileIdentity {
   std::uint64_t volume = 0;
@@ -73,8 +68,6 @@ struct CopyResult {
 CopyResult copyFile(const std::u16string& source, const std::u16string& target,
                     const FileIdentity& protectedFile);
 
-class OutputFile;
-
 // A file opened for reading by position.
 class InputFile {
  public:
@@ -99,16 +92,25 @@ class InputFile {
   std::intptr_t nativeHandle() const { return handle_; }
 
  private:
-  friend class OutputFile;
   static constexpr std::intptr_t kClosed = -1;
   std::intptr_t handle_ = kClosed;
   FileIdentity identity_;
-  // Set once the system has refused to copy from this file to an output
-  // file, so that later files do not ask again.
-  bool kernelCopyRefused_ = false;
 };
 
-// A regular disk file being written from its start.
+// File data is copied in chunks of this size: a copy that fails leaves the
+// output file holding the whole chunks before the failed one, and of that
+// one what its writes put there.
+inline constexpr std::size_t kCopyChunkSize = std::size_t{1} << 20;
+
+// What became of a copy into an output file.
+enum class CopyOutcome {
+  Copied,
+  SourceEnded,  // the source held fewer bytes than asked for
+  WriteFailed,
+};
+
+// Writes regular disk files from their start, one at a time. One object
+// serves a whole run and keeps its copy buffer from file to file.
 class OutputFile {
  public:
   OutputFile() = default;
@@ -119,31 +121,41 @@ class OutputFile {
 
   // Opens or creates `path` without blocking, refuses anything that is not a
   // regular disk file or that is the file `protectedFile`, and only then cuts
-  // it to zero length. False on any failure.
-  bool create(const std::u16string& path, const FileIdentity& protectedFile);
+  // it to zero length. `size` is what the file is about to receive: an empty
+  // file may be made in one step, leaving nothing open. False on any failure.
+  bool create(const std::u16string& path, const FileIdentity& protectedFile,
+              std::uint64_t size);
   // Writes all of `data`; false when the system refuses any of it.
   bool write(const void* data, std::size_t count);
-  // Appends `count` bytes of `source`, read from `offset`: inside the kernel
-  // where it can, else in small pieces through `scratch` (`scratchSize`
-  // bytes). True when all of them landed. False when any step failed: the
-  // file is then as it was before the call, and the caller moves the bytes
-  // itself, meeting the failure the way it always would.
-  bool copyFrom(InputFile& source, std::uint64_t offset, std::size_t count,
-                char* scratch, std::size_t scratchSize);
-  // Flushes and closes; false when either fails.
+  // Appends `count` bytes of `source`, read from `offset`, chunk by chunk:
+  // inside the kernel where it can, else through the copy buffer. A chunk
+  // the source cannot deliver in full adds nothing; a failed write leaves
+  // what that chunk's writes put there.
+  CopyOutcome copyFrom(const InputFile& source, std::uint64_t offset,
+                       std::uint64_t count);
+  // Flushes and closes; false when either fails. True when nothing is
+  // open, as after an empty file made in one step.
   bool close();
   std::intptr_t nativeHandle() const { return handle_; }
 
  private:
-  // Cuts the file back to `size` bytes after a failed copy.
-  void takeBack(std::uint64_t size);
+  // Copies one chunk of at most kCopyChunkSize bytes in the platform's
+  // fastest way, with the outcome that copying it through the buffer has.
+  CopyOutcome copyChunk(const InputFile& source, std::uint64_t offset,
+                        std::size_t count);
+  // Reads the whole chunk into the buffer, then writes it.
+  CopyOutcome copyChunkThroughBuffer(const InputFile& source,
+                                     std::uint64_t offset, std::size_t count);
+  char* buffer();
 
   static constexpr std::intptr_t kClosed = -1;
   std::intptr_t handle_ = kClosed;
-  // Bytes this file has received since it was created.
-  std::uint64_t written_ = 0;
-  // Set when a failed copy could not be taken back: no later write succeeds.
-  bool broken_ = false;
+  // Allocated on first use and kept; not filled, so that pages a copy
+  // never touches cost no memory.
+  std::unique_ptr<char[]> buffer_;
+  // Set once the system refuses its fast copy into this run's files, so
+  // that later chunks go through the buffer without asking again.
+  bool fastCopyRefused_ = false;
 };
 
 }  // namespace quarrow::platform

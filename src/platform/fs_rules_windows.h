@@ -2,7 +2,6 @@
 #define QUARROW_PLATFORM_FS_RULES_WINDOWS_H_
 
 #include <cstddef>
-#include <string>
 #include <string_view>
 #include <vector>
 
@@ -30,22 +29,8 @@ bool isNotFound(ErrorCode code);
 std::size_t creationRootLength(std::u16string_view path);
 
 // The lengths of the prefixes of `path` that createDirectories makes, in
-// order: each adds one element, a run of separators and the name after it
-// (or nothing, at the end of the path).
+// order, after its creation root.
 std::vector<std::size_t> directoryPrefixLengths(std::u16string_view path);
-
-// Folds the codes of the steps of createDirectories into its result: 0 when
-// the last step succeeded, else the code of the most recent step outside the
-// not-found family, else the last step's code. No step at all gives 0.
-class DirectoryStepCodes {
- public:
-  void add(ErrorCode code);
-  ErrorCode result() const;
-
- private:
-  ErrorCode last_ = 0;
-  ErrorCode lastFound_ = 0;
-};
 
 // Paths of this many units or more reach the Win32 file calls in their
 // extended form: the classic limits begin here (248 units for
@@ -59,10 +44,6 @@ inline constexpr std::size_t kExtendedFormLength = 248;
 // means what it means in a short path; a device path goes as it is.
 std::u16string win32FilePath(std::u16string_view path,
                              std::u16string_view fullPath);
-
-// A system message without its trailing NUL, tab, line feed, carriage return
-// and blank characters; "unknown error" when nothing is left.
-std::string trimSystemMessage(std::string_view text);
 
 }  // namespace quarrow::platform::windows
 

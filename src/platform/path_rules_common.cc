@@ -1,17 +1,90 @@
 #include "platform/path_rules_common.h"
 
-namespace quarrow::path {
+namespace quarrow::path::common {
+namespace {
+
+bool isDriveDesignator(std::u16string_view path) {
+  return path.size() == 2 && isDriveLetter(path[0]) && path[1] == u':';
+}
+
+// Where the last name begins: after the last separator, never inside the
+// root.
+std::size_t lastNameStart(std::u16string_view path, std::size_t root,
+                          Syntax syntax) {
+  std::size_t start = path.size();
+  while (start > root && !isSeparator(path[start - 1], syntax)) {
+    --start;
+  }
+  return start;
+}
+
+// The last name, up to a ':' where that starts a stream name.
+std::u16string_view lastName(std::u16string_view path, std::size_t root,
+                             Syntax syntax) {
+  std::u16string_view name = path.substr(lastNameStart(path, root, syntax));
+  return syntax.driveDesignators ? name.substr(0, name.find(u':')) : name;
+}
+
+}  // namespace
+
+std::u16string appendPath(std::u16string_view left, std::u16string_view right,
+                          Syntax syntax) {
+  std::u16string result;
+  // One allocation: the walk joins a path for every entry.
+  result.reserve(left.size() + 1 + right.size());
+  result.append(left);
+  if (!left.empty() && !isSeparator(left.back(), syntax) &&
+      !(syntax.driveDesignators && isDriveDesignator(left))) {
+    result.push_back(syntax.backslashSeparates ? u'\\' : u'/');
+  }
+  result.append(right);
+  return result;
+}
+
+std::u16string parentPath(std::u16string_view path, std::size_t root,
+                          Syntax syntax) {
+  std::size_t end = lastNameStart(path, root, syntax);
+  while (end > root && isSeparator(path[end - 1], syntax)) {
+    --end;
+  }
+  return std::u16string(path.substr(0, end));
+}
+
+std::u16string extension(std::u16string_view path, std::size_t root,
+                         Syntax syntax) {
+  std::u16string_view name = lastName(path, root, syntax);
+  if (name == u"." || name == u"..") {
+    return {};
+  }
+  std::size_t dot = name.rfind(u'.');
+  if (dot == std::u16string_view::npos || dot == 0) {
+    return {};
+  }
+  return std::u16string(name.substr(dot));
+}
+
+std::u16string removeExtension(std::u16string_view path, std::size_t root,
+                               Syntax syntax) {
+  std::size_t start = lastNameStart(path, root, syntax);
+  std::u16string_view name = lastName(path, root, syntax);
+  std::size_t extensionSize = extension(path, root, syntax).size();
+  if (extensionSize > 0 || name.size() < path.size() - start) {
+    // Either way the cut is at the end of the name before any ':'.
+    return std::u16string(path.substr(0, start + name.size() - extensionSize));
+  }
+  return std::u16string(path);
+}
 
 bool equalWithSeparatorRuns(std::u16string_view a, std::u16string_view b,
-                            bool (*isSeparator)(char16_t)) {
+                            Syntax syntax) {
   std::size_t i = 0;
   std::size_t j = 0;
   while (i < a.size() && j < b.size()) {
-    if (isSeparator(a[i]) && isSeparator(b[j])) {
-      while (i < a.size() && isSeparator(a[i])) {
+    if (isSeparator(a[i], syntax) && isSeparator(b[j], syntax)) {
+      while (i < a.size() && isSeparator(a[i], syntax)) {
         ++i;
       }
-      while (j < b.size() && isSeparator(b[j])) {
+      while (j < b.size() && isSeparator(b[j], syntax)) {
         ++j;
       }
       continue;
@@ -25,4 +98,4 @@ bool equalWithSeparatorRuns(std::u16string_view a, std::u16string_view b,
   return i == a.size() && j == b.size();
 }
 
-}  // namespace quarrow::path
+}  // namespace quarrow::path::common

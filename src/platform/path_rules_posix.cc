@@ -6,19 +6,12 @@
 namespace quarrow::path::posix {
 namespace {
 
-std::u16string_view lastName(std::u16string_view path) {
-  std::size_t root = rootLength(path);
-  std::size_t start = path.size();
-  while (start > root && !isSeparator(path[start - 1])) {
-    --start;
-  }
-  return path.substr(start);
-}
+constexpr common::Syntax kSyntax = common::kPosixSyntax;
 
 }  // namespace
 
 bool isSeparator(char16_t c) {
-  return c == u'/';
+  return common::isSeparator(c, kSyntax);
 }
 
 std::size_t rootLength(std::u16string_view path) {
@@ -30,47 +23,23 @@ std::size_t rootLength(std::u16string_view path) {
 }
 
 std::u16string appendPath(std::u16string_view left, std::u16string_view right) {
-  std::u16string result;
-  // One allocation: the walk joins a path for every entry.
-  result.reserve(left.size() + 1 + right.size());
-  result.append(left);
-  if (!left.empty() && !isSeparator(left.back())) {
-    result.push_back(u'/');
-  }
-  result.append(right);
-  return result;
+  return common::appendPath(left, right, kSyntax);
 }
 
 std::u16string parentPath(std::u16string_view path) {
-  std::size_t root = rootLength(path);
-  std::size_t end = path.size();
-  while (end > root && !isSeparator(path[end - 1])) {
-    --end;
-  }
-  while (end > root && isSeparator(path[end - 1])) {
-    --end;
-  }
-  return std::u16string(path.substr(0, end));
+  return common::parentPath(path, rootLength(path), kSyntax);
 }
 
 std::u16string extension(std::u16string_view path) {
-  std::u16string_view name = lastName(path);
-  if (name == u"." || name == u"..") {
-    return {};
-  }
-  std::size_t dot = name.rfind(u'.');
-  if (dot == std::u16string_view::npos || dot == 0) {
-    return {};
-  }
-  return std::u16string(name.substr(dot));
+  return common::extension(path, rootLength(path), kSyntax);
 }
 
 std::u16string removeExtension(std::u16string_view path) {
-  return std::u16string(path.substr(0, path.size() - extension(path).size()));
+  return common::removeExtension(path, rootLength(path), kSyntax);
 }
 
 bool pathsEqual(std::u16string_view a, std::u16string_view b) {
-  return equalWithSeparatorRuns(a, b, isSeparator);
+  return common::equalWithSeparatorRuns(a, b, kSyntax);
 }
 
 std::u16string normalizeAbsolute(std::u16string_view path) {

@@ -4,43 +4,19 @@
 namespace quarrow::path::windows {
 namespace {
 
+constexpr common::Syntax kSyntax = common::kWindowsSyntax;
+
 // A device prefix's root name is its first three characters ("\\?", "\??").
 constexpr std::size_t kDevicePrefixNameLength = 3;
-
-bool isDriveLetter(char16_t c) {
-  return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z');
-}
-
-bool isDriveDesignator(std::u16string_view path) {
-  return path.size() == 2 && isDriveLetter(path[0]) && path[1] == u':';
-}
-
-// Where the last name begins: after the last separator, never inside the
-// root.
-std::size_t lastNameStart(std::u16string_view path) {
-  std::size_t root = rootLength(path);
-  std::size_t start = path.size();
-  while (start > root && !isSeparator(path[start - 1])) {
-    --start;
-  }
-  return start;
-}
-
-// The last name up to its first ':', which starts an alternate data stream
-// name rather than continuing the file name.
-std::u16string_view lastNameBeforeColon(std::u16string_view path) {
-  std::u16string_view name = path.substr(lastNameStart(path));
-  return name.substr(0, name.find(u':'));
-}
 
 }  // namespace
 
 bool isSeparator(char16_t c) {
-  return c == u'\\' || c == u'/';
+  return common::isSeparator(c, kSyntax);
 }
 
 std::size_t rootNameLength(std::u16string_view path) {
-  if (path.size() >= 2 && isDriveLetter(path[0]) && path[1] == u':') {
+  if (path.size() >= 2 && common::isDriveLetter(path[0]) && path[1] == u':') {
     return 2;
   }
   if (path.size() >= 4 && isSeparator(path[3])) {
@@ -72,47 +48,19 @@ std::size_t rootLength(std::u16string_view path) {
 }
 
 std::u16string appendPath(std::u16string_view left, std::u16string_view right) {
-  std::u16string result;
-  // One allocation: the walk joins a path for every entry.
-  result.reserve(left.size() + 1 + right.size());
-  result.append(left);
-  if (!left.empty() && !isSeparator(left.back()) && !isDriveDesignator(left)) {
-    result.push_back(u'\\');
-  }
-  result.append(right);
-  return result;
+  return common::appendPath(left, right, kSyntax);
 }
 
 std::u16string parentPath(std::u16string_view path) {
-  std::size_t root = rootLength(path);
-  std::size_t end = lastNameStart(path);
-  while (end > root && isSeparator(path[end - 1])) {
-    --end;
-  }
-  return std::u16string(path.substr(0, end));
+  return common::parentPath(path, rootLength(path), kSyntax);
 }
 
 std::u16string extension(std::u16string_view path) {
-  std::u16string_view name = lastNameBeforeColon(path);
-  if (name == u"." || name == u"..") {
-    return {};
-  }
-  std::size_t dot = name.rfind(u'.');
-  if (dot == std::u16string_view::npos || dot == 0) {
-    return {};
-  }
-  return std::u16string(name.substr(dot));
+  return common::extension(path, rootLength(path), kSyntax);
 }
 
 std::u16string removeExtension(std::u16string_view path) {
-  std::size_t start = lastNameStart(path);
-  std::u16string_view name = lastNameBeforeColon(path);
-  std::size_t extensionSize = extension(path).size();
-  if (extensionSize > 0 || name.size() < path.size() - start) {
-    // Either way the cut is at the end of the name before its ':'.
-    return std::u16string(path.substr(0, start + name.size() - extensionSize));
-  }
-  return std::u16string(path);
+  return common::removeExtension(path, rootLength(path), kSyntax);
 }
 
 bool pathsEqual(std::u16string_view a, std::u16string_view b) {
@@ -126,7 +74,8 @@ bool pathsEqual(std::u16string_view a, std::u16string_view b) {
   if ((aRoot > aName) != (bRoot > bName)) {
     return false;
   }
-  return equalWithSeparatorRuns(a.substr(aRoot), b.substr(bRoot), isSeparator);
+  return common::equalWithSeparatorRuns(a.substr(aRoot), b.substr(bRoot),
+                                        kSyntax);
 }
 
 }  // namespace quarrow::path::windows

@@ -15,17 +15,17 @@
 namespace quarrow {
 namespace {
 
-using testing::ArchiveBytes;
-using testing::makeArchive;
-using testing::runExtraction;
-using testing::TempDir;
+using test::ArchiveBytes;
+using test::makeArchive;
+using test::runExtraction;
+using test::TempDir;
 
 constexpr char kEmptyRoot[] = R"({"files":{}})";
 
 std::string extractBytes(const std::string& bytes,
                          bool* outputCreated = nullptr) {
   TempDir dir;
-  testing::writeFile(dir.path() / "a.asar", bytes);
+  test::writeFile(dir.path() / "a.asar", bytes);
   std::string failure = runExtraction(dir);
   if (outputCreated != nullptr) {
     *outputCreated = std::filesystem::exists(dir.path() / "out");
@@ -145,9 +145,9 @@ TEST(HeaderFrameTest, DataAreaStartsAfterTheFrameWhateverItHolds) {
   bytes.padding = std::string("\x01\x02\x03\x04junk", 8);
   bytes.data = "ok";
   TempDir dir;
-  testing::writeFile(dir.path() / "a.asar", bytes.build());
+  test::writeFile(dir.path() / "a.asar", bytes.build());
   EXPECT_EQ(runExtraction(dir), "");
-  EXPECT_EQ(testing::readFile(dir.path() / "out" / "f"), "ok");
+  EXPECT_EQ(test::readFile(dir.path() / "out" / "f"), "ok");
 }
 
 TEST(HeaderFrameTest, HugeTextLengthIsRefusedBeforeAnythingIsRead) {
@@ -157,7 +157,7 @@ TEST(HeaderFrameTest, HugeTextLengthIsRefusedBeforeAnythingIsRead) {
   bytes.textLength = 0x80000000u;
   bytes.payloadSize = 0x80000004u;
   bytes.frameSize = 0x80000008u;
-  testing::writeFile(dir.path() / "a.asar", bytes.build());
+  test::writeFile(dir.path() / "a.asar", bytes.build());
   std::filesystem::resize_file(dir.path() / "a.asar", 8 + 0x80000008ull);
   EXPECT_EQ(runExtraction(dir), "ASAR header is not valid UTF-8");
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "out"));
@@ -173,13 +173,13 @@ TEST(ArchiveOpenTest, MissingArchiveOrDirectoryCannotBeOpened) {
 
 TEST(OutputRootTest, ExistingDirectoryIsFineAndAFileIsNot) {
   TempDir dir;
-  testing::writeFile(dir.path() / "a.asar", makeArchive(kEmptyRoot));
+  test::writeFile(dir.path() / "a.asar", makeArchive(kEmptyRoot));
   std::filesystem::create_directory(dir.path() / "out");
   EXPECT_EQ(runExtraction(dir), "");
 
   TempDir other;
-  testing::writeFile(other.path() / "a.asar", makeArchive(kEmptyRoot));
-  testing::writeFile(other.path() / "out", "a file");
+  test::writeFile(other.path() / "a.asar", makeArchive(kEmptyRoot));
+  test::writeFile(other.path() / "out", "a file");
   std::string failure = runExtraction(other);
   EXPECT_EQ(failure.rfind("create_directories: ", 0), 0u) << failure;
   EXPECT_NE(
@@ -190,7 +190,7 @@ TEST(OutputRootTest, ExistingDirectoryIsFineAndAFileIsNot) {
 
 TEST(OutputRootTest, EmptyOutputPathFailsWithAnEmptyQuotedPath) {
   TempDir dir;
-  testing::writeFile(dir.path() / "a.asar", makeArchive(kEmptyRoot));
+  test::writeFile(dir.path() / "a.asar", makeArchive(kEmptyRoot));
   try {
     ArchiveExtractor extractor(dir.u16("a.asar"), u"");
     extractor.run();
@@ -205,8 +205,8 @@ TEST(OutputRootTest, EmptyOutputPathFailsWithAnEmptyQuotedPath) {
 // The unpacked-files directory shows in the source path of a failed copy.
 std::string unpackedSourceOf(const TempDir& dir,
                              const std::string& archiveName) {
-  testing::writeFile(dir.path() / archiveName,
-                     makeArchive(R"({"files":{"missing":{"unpacked":true}}})"));
+  test::writeFile(dir.path() / archiveName,
+                  makeArchive(R"({"files":{"missing":{"unpacked":true}}})"));
   std::string failure = runExtraction(dir, archiveName);
   std::size_t start = failure.find(": \"");
   std::size_t end = failure.find("\", \"");
@@ -246,7 +246,7 @@ TEST(UnpackedDirectoryTest, ChoosesBesideTheArchiveWithTheBakFallback) {
       std::filesystem::create_directory(dir.path() / c.existingDirectory);
     }
     if (*c.existingFile != '\0') {
-      testing::writeFile(dir.path() / c.existingFile, "");
+      test::writeFile(dir.path() / c.existingFile, "");
     }
     EXPECT_EQ(unpackedSourceOf(dir, c.archive), c.source) << c.archive;
   }

@@ -16,8 +16,8 @@
 namespace quarrow {
 namespace {
 
-using testing::TempDir;
-using testing::Tree;
+using test::TempDir;
+using test::Tree;
 
 // Deterministic bytes: a small linear congruential generator.
 std::string bytesOf(std::uint32_t seed, std::size_t size) {
@@ -34,7 +34,7 @@ void makeBundle(const std::filesystem::path& root) {
   std::uint32_t seed = 1;
   auto file = [&](const std::filesystem::path& relative, std::size_t size) {
     std::filesystem::create_directories((root / relative).parent_path());
-    testing::writeFile(root / relative, bytesOf(seed++, size));
+    test::writeFile(root / relative, bytesOf(seed++, size));
   };
   file("package.json", 300);
   file("main.js", 12000);
@@ -68,7 +68,7 @@ void makeBundle(const std::filesystem::path& root) {
 TEST(BundleTest, RoundTripsByteForByte) {
   TempDir dir;
   makeBundle(dir.path() / "app");
-  testing::PackOptions options;
+  test::PackOptions options;
   options.unpacked = [](const std::string& relative) {
     return relative.ends_with(".node") || relative == "main.js";
   };
@@ -77,16 +77,16 @@ TEST(BundleTest, RoundTripsByteForByte) {
       {"renderer/vendor", "node_modules/pkg-2"},
       {"renderer/tool-again", "node_modules/.bin/tool"},
   };
-  testing::packTree(dir.path() / "app", dir.path() / "app.asar", options);
+  test::packTree(dir.path() / "app", dir.path() / "app.asar", options);
 
-  testing::ProcessResult result =
-      testing::runQuarrow({dir.path() / "app.asar", dir.path() / "out"});
+  test::ProcessResult result =
+      test::runQuarrow({dir.path() / "app.asar", dir.path() / "out"});
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(result.out, "ASAR extraction completed successfully.\n");
   ASSERT_EQ(result.exitCode, 0);
 
   // Links come out as copies of what they name.
-  Tree expected = testing::readTree(dir.path() / "app");
+  Tree expected = test::readTree(dir.path() / "app");
   Tree linkCopies;
   const std::string cli = expected.at("node_modules/tool/bin/cli.js");
   linkCopies["node_modules/.bin/tool"] = cli;
@@ -98,7 +98,7 @@ TEST(BundleTest, RoundTripsByteForByte) {
   }
   linkCopies["renderer/vendor/"] = "";
   expected.merge(linkCopies);
-  Tree actual = testing::readTree(dir.path() / "out");
+  Tree actual = test::readTree(dir.path() / "out");
   EXPECT_EQ(actual.size(), expected.size());
   for (const auto& [path, content] : expected) {
     auto found = actual.find(path);

@@ -20,18 +20,18 @@
 namespace quarrow {
 namespace {
 
-using testing::ArchiveBytes;
-using testing::failureLine;
-using testing::kFailed;
-using testing::kSuccess;
-using testing::makeArchive;
-using testing::runQuarrow;
-using testing::TempDir;
-using testing::Tree;
+using test::ArchiveBytes;
+using test::failureLine;
+using test::kFailed;
+using test::kSuccess;
+using test::makeArchive;
+using test::runQuarrow;
+using test::TempDir;
+using test::Tree;
 
 // Extracts `archive` from `dir`/a.asar into `dir`/out.
-testing::ProcessResult extract(const TempDir& dir, const std::string& archive) {
-  testing::writeFile(dir.path() / "a.asar", archive);
+test::ProcessResult extract(const TempDir& dir, const std::string& archive) {
+  test::writeFile(dir.path() / "a.asar", archive);
   return runQuarrow({dir.path() / "a.asar", dir.path() / "out"});
 }
 
@@ -58,7 +58,7 @@ constexpr int kDeepestLevels = 511;
 TEST(HostileArchiveTest, OneValueBeyondTheNestingLimitIsRefused) {
   TempDir dir;
   std::string header = nestedHeader(kDeepestLevels, "d", R"(,"x":{"y":[0]})");
-  testing::ProcessResult result = extract(dir, makeArchive(header));
+  test::ProcessResult result = extract(dir, makeArchive(header));
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_EQ(result.out, "");
   EXPECT_EQ(result.err, failureLine("JSON is nested too deeply at offset " +
@@ -70,7 +70,7 @@ TEST(HostileArchiveTest, NamesThatOutgrowThePathLimitFailTheirDirectory) {
   // As deep as the reader allows, with names as long as file systems allow:
   // the path outgrows every platform's limit long before the last level.
   TempDir dir;
-  testing::ProcessResult result = extract(
+  test::ProcessResult result = extract(
       dir, makeArchive(nestedHeader(kDeepestLevels, std::string(255, 'n'),
                                     R"(,"x":{"y":0})")));
   EXPECT_EQ(result.exitCode, 1);
@@ -101,7 +101,7 @@ TEST(HostileArchiveTest, AHundredThousandLinksEndingNowhere) {
   // The run fails at its far end, so nothing is remembered of it: the whole
   // chain is followed in one pass, in a loop rather than by recursion.
   TempDir dir;
-  testing::ProcessResult result =
+  test::ProcessResult result =
       extract(dir, makeArchive(linkChain(100000, "missing")));
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_EQ(result.out, "");
@@ -111,12 +111,12 @@ TEST(HostileArchiveTest, AHundredThousandLinksEndingNowhere) {
 
 TEST(HostileArchiveTest, LinksBackIntoTheirOwnDirectoryNestOnceAtMost) {
   TempDir dir;
-  testing::ProcessResult result = extract(dir, makeArchive(R"({"files":{
+  test::ProcessResult result = extract(dir, makeArchive(R"({"files":{
       "a":{"link":"d"},
       "d":{"files":{"e":{"files":{"l":{"link":"d"}}}}}}})"));
   EXPECT_EQ(result.err, failureLine("Circular ASAR link"));
   // Through "a" the walk is inside "d" already, so "l" stops at once.
-  EXPECT_EQ(testing::readTree(dir.path() / "out"),
+  EXPECT_EQ(test::readTree(dir.path() / "out"),
             (Tree{{"a/", ""}, {"a/e/", ""}}));
 }
 
@@ -142,7 +142,7 @@ TEST(HostileArchiveTest, FrameFieldsNearFourGibibytes) {
   };
   for (const auto& c : cases) {
     TempDir dir;
-    testing::ProcessResult result = extract(dir, c.bytes);
+    test::ProcessResult result = extract(dir, c.bytes);
     EXPECT_EQ(result.exitCode, 1) << c.what;
     EXPECT_EQ(result.err, failureLine(c.message)) << c.what;
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "out")) << c.what;
@@ -152,9 +152,9 @@ TEST(HostileArchiveTest, FrameFieldsNearFourGibibytes) {
   ArchiveBytes sparse = frame;
   sparse.frameSize = 0xFFFFFFF8u;
   sparse.payloadSize = 0xFFFFFFF4u;
-  testing::writeFile(dir.path() / "a.asar", sparse.build());
+  test::writeFile(dir.path() / "a.asar", sparse.build());
   std::filesystem::resize_file(dir.path() / "a.asar", 8 + 0xFFFFFFF8ull);
-  testing::ProcessResult result =
+  test::ProcessResult result =
       runQuarrow({dir.path() / "a.asar", dir.path() / "out"});
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(result.out, kSuccess);
@@ -188,7 +188,7 @@ TEST(HostileArchiveTest, OffsetsAndSizesThatWouldWrapStayOutside) {
   };
   for (const auto& c : cases) {
     TempDir dir;
-    testing::ProcessResult result = extract(dir, archiveWith(c.size, c.offset));
+    test::ProcessResult result = extract(dir, archiveWith(c.size, c.offset));
     EXPECT_EQ(result.exitCode, 1) << c.what;
     EXPECT_EQ(result.err, failureLine("ASAR file data is outside the archive"))
         << c.what;
@@ -198,7 +198,7 @@ TEST(HostileArchiveTest, OffsetsAndSizesThatWouldWrapStayOutside) {
   // on their numbers alone.
   TempDir dir;
   EXPECT_EQ(extract(dir, archiveWith(3, 5)).out, kSuccess);
-  EXPECT_EQ(testing::readFile(dir.path() / "out" / "f"), "fgh");
+  EXPECT_EQ(test::readFile(dir.path() / "out" / "f"), "fgh");
 }
 
 TEST(HostileArchiveTest, ManyEntriesShareOneDataRange) {
@@ -220,10 +220,10 @@ TEST(HostileArchiveTest, ManyEntriesShareOneDataRange) {
   header.back() = '}';
   header += "}";
   TempDir dir;
-  testing::ProcessResult result = extract(dir, makeArchive(header, data));
+  test::ProcessResult result = extract(dir, makeArchive(header, data));
   EXPECT_EQ(result.err, "");
   ASSERT_EQ(result.exitCode, 0);
-  Tree tree = testing::readTree(dir.path() / "out");
+  Tree tree = test::readTree(dir.path() / "out");
   EXPECT_EQ(tree.size(), static_cast<std::size_t>(kEntries));
   for (int i = 0; i < kEntries; ++i) {
     std::string name = "f" + std::to_string(i);
@@ -256,7 +256,7 @@ TEST(HostileArchiveTest, FanOutOfLinksTwelveLevelsDeep) {
   }
   header += "}}";
   TempDir dir;
-  testing::ProcessResult result = extract(dir, makeArchive(header, "c"));
+  test::ProcessResult result = extract(dir, makeArchive(header, "c"));
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_EQ(result.err, failureLine("Invalid ASAR link"));
   // Counted from the directory listing alone: opening 8,191 files to read
@@ -273,8 +273,8 @@ TEST(HostileArchiveTest, FanOutOfLinksTwelveLevelsDeep) {
     deepestA /= "a";
     deepestB /= "b";
   }
-  EXPECT_EQ(testing::readFile(deepestA / "f"), "c");
-  EXPECT_EQ(testing::readFile(deepestB / "f"), "c");
+  EXPECT_EQ(test::readFile(deepestA / "f"), "c");
+  EXPECT_EQ(test::readFile(deepestB / "f"), "c");
   // Everything is below "a": the top level holds nothing else.
   EXPECT_EQ(
       std::distance(std::filesystem::directory_iterator(dir.path() / "out"),

@@ -15,11 +15,11 @@
 namespace quarrow {
 namespace {
 
-using testing::kFailed;
-using testing::kSuccess;
-using testing::makeArchive;
-using testing::runQuarrow;
-using testing::TempDir;
+using test::kFailed;
+using test::kSuccess;
+using test::makeArchive;
+using test::runQuarrow;
+using test::TempDir;
 
 constexpr char kUsage[] =
     "Usage: quarrow.exe <archive.asar> <output-directory>\n";
@@ -35,7 +35,7 @@ TEST(QuarrowProcessTest, WrongArgumentCountsPrintUsageOnly) {
       {{"a", "b", "c"}, 2},
   };
   for (const auto& c : cases) {
-    testing::ProcessResult result = runQuarrow(c.arguments);
+    test::ProcessResult result = runQuarrow(c.arguments);
     EXPECT_EQ(result.exitCode, c.exitCode) << c.arguments.size();
     EXPECT_EQ(result.out, kUsage);
     EXPECT_EQ(result.err, "");
@@ -46,26 +46,26 @@ TEST(QuarrowProcessTest, WrongArgumentCountsPrintUsageOnly) {
 
 TEST(QuarrowProcessTest, SuccessPrintsOneLineOnStandardOutput) {
   TempDir dir;
-  testing::writeFile(
+  test::writeFile(
       dir.path() / "a.asar",
       makeArchive(R"({"files":{"d":{"files":{"f":{"size":2,"offset":"0"}}}}})",
                   "hi"));
-  testing::ProcessResult result =
+  test::ProcessResult result =
       runQuarrow({dir.path() / "a.asar", dir.path() / "out"});
   EXPECT_EQ(result.exitCode, 0);
   EXPECT_EQ(result.out, kSuccess);
   EXPECT_EQ(result.err, "");
-  EXPECT_EQ(testing::readTree(dir.path() / "out"),
-            (testing::Tree{{"d/", ""}, {"d/f", "hi"}}));
+  EXPECT_EQ(test::readTree(dir.path() / "out"),
+            (test::Tree{{"d/", ""}, {"d/f", "hi"}}));
 }
 
 TEST(QuarrowProcessTest, FailuresPrintOneLineOnStandardError) {
   TempDir dir;
-  testing::writeFile(dir.path() / "short.asar", "abc");
-  testing::writeFile(dir.path() / "trailing.asar",
-                     makeArchive(R"({"files":{}}x)"));
-  testing::writeFile(dir.path() / "good.asar", makeArchive(R"({"files":{}})"));
-  testing::writeFile(dir.path() / "file", "");
+  test::writeFile(dir.path() / "short.asar", "abc");
+  test::writeFile(dir.path() / "trailing.asar",
+                  makeArchive(R"({"files":{}}x)"));
+  test::writeFile(dir.path() / "good.asar", makeArchive(R"({"files":{}})"));
+  test::writeFile(dir.path() / "file", "");
   struct Case {
     std::filesystem::path archive;
     std::filesystem::path output;
@@ -81,7 +81,7 @@ TEST(QuarrowProcessTest, FailuresPrintOneLineOnStandardError) {
       {dir.path() / "good.asar", dir.path() / "file", "create_directories: *"},
   };
   for (const auto& c : cases) {
-    testing::ProcessResult result = runQuarrow({c.archive, c.output});
+    test::ProcessResult result = runQuarrow({c.archive, c.output});
     EXPECT_EQ(result.exitCode, 1) << c.message;
     EXPECT_EQ(result.out, "");
     if (c.message.back() == '*') {
@@ -99,14 +99,14 @@ TEST(QuarrowProcessTest, TheArchiveIsNeverOverwrittenByItsOwnExtraction) {
   TempDir dir;
   const std::string archive =
       makeArchive(R"({"files":{"a.asar":{"size":5,"offset":"0"}}})", "oops!");
-  testing::writeFile(dir.path() / "a.asar", archive);
-  testing::ProcessOptions options;
+  test::writeFile(dir.path() / "a.asar", archive);
+  test::ProcessOptions options;
   options.workingDirectory = dir.path();
-  testing::ProcessResult result = runQuarrow({"./a.asar", "."}, options);
+  test::ProcessResult result = runQuarrow({"./a.asar", "."}, options);
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_EQ(result.err,
             std::string(kFailed) + "Cannot create an extracted file\n");
-  EXPECT_EQ(testing::readFile(dir.path() / "a.asar"), archive);
+  EXPECT_EQ(test::readFile(dir.path() / "a.asar"), archive);
 }
 
 }  // namespace

@@ -15,7 +15,7 @@ struct MemoCase {
   std::vector<std::u16string> unknown;     // contains() must say false
 };
 
-class DirectoryMemoTest : public ::testing::TestWithParam<MemoCase> {};
+class DirectoryMemoTest : public testing::TestWithParam<MemoCase> {};
 
 TEST_P(DirectoryMemoTest, KnowsExactlyTheRememberedPathsOnTheWalk) {
   const MemoCase& c = GetParam();
@@ -33,27 +33,27 @@ TEST_P(DirectoryMemoTest, KnowsExactlyTheRememberedPathsOnTheWalk) {
 
 INSTANTIATE_TEST_SUITE_P(
     Walks, DirectoryMemoTest,
-    ::testing::Values(MemoCase{"Empty", {}, {}, {u"", u"/", u"/out"}},
-                      MemoCase{
-                          "DownwardsKeepsEveryLevel",
-                          {u"/out", u"/out/a", u"/out/a/b"},
-                          {u"/out", u"/out/a", u"/out/a/b"},
-                          // Prefixes that were never remembered, and spellings
-                          // that merely name the same directory, are not known.
-                          {u"/", u"/o", u"/out/", u"/out/a/", u"/out/a/b/c"}},
-                      MemoCase{"ASiblingReplacesTheBranchBeforeIt",
-                               {u"/out", u"/out/a", u"/out/a/b", u"/out/c"},
-                               {u"/out", u"/out/c"},
-                               {u"/out/a", u"/out/a/b"}},
-                      MemoCase{"ANameThatExtendsAnotherIsNoChild",
-                               {u"/out", u"/out/ab", u"/out/a"},
-                               {u"/out", u"/out/a", u"/out/ab"},
-                               {u"/out/abc"}},
-                      MemoCase{"UpwardsAddsTheParentToTheBranch",
-                               {u"/out/a/b", u"/out/a"},
-                               {u"/out/a", u"/out/a/b"},
-                               {u"/out"}}),
-    [](const ::testing::TestParamInfo<MemoCase>& memoCase) {
+    testing::Values(MemoCase{"Empty", {}, {}, {u"", u"/", u"/out"}},
+                    MemoCase{
+                        "DownwardsKeepsEveryLevel",
+                        {u"/out", u"/out/a", u"/out/a/b"},
+                        {u"/out", u"/out/a", u"/out/a/b"},
+                        // Prefixes that were never remembered, and spellings
+                        // that merely name the same directory, are not known.
+                        {u"/", u"/o", u"/out/", u"/out/a/", u"/out/a/b/c"}},
+                    MemoCase{"ASiblingReplacesTheBranchBeforeIt",
+                             {u"/out", u"/out/a", u"/out/a/b", u"/out/c"},
+                             {u"/out", u"/out/c"},
+                             {u"/out/a", u"/out/a/b"}},
+                    MemoCase{"ANameThatExtendsAnotherIsNoChild",
+                             {u"/out", u"/out/ab", u"/out/a"},
+                             {u"/out", u"/out/a", u"/out/ab"},
+                             {u"/out/abc"}},
+                    MemoCase{"UpwardsAddsTheParentToTheBranch",
+                             {u"/out/a/b", u"/out/a"},
+                             {u"/out/a", u"/out/a/b"},
+                             {u"/out"}}),
+    [](const testing::TestParamInfo<MemoCase>& memoCase) {
       return std::string(memoCase.param.name);
     });
 

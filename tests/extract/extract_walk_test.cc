@@ -14,10 +14,10 @@
 namespace quarrow {
 namespace {
 
-using testing::makeArchive;
-using testing::runExtractionOf;
-using testing::TempDir;
-using testing::Tree;
+using test::makeArchive;
+using test::runExtractionOf;
+using test::TempDir;
+using test::Tree;
 
 struct WalkCase {
   const char* name;
@@ -31,9 +31,9 @@ void PrintTo(const WalkCase& c, std::ostream* out) {
   *out << c.name;
 }
 
-class WalkTest : public ::testing::TestWithParam<WalkCase> {};
+class WalkTest : public testing::TestWithParam<WalkCase> {};
 
-std::string caseName(const ::testing::TestParamInfo<WalkCase>& walkCase) {
+std::string caseName(const testing::TestParamInfo<WalkCase>& walkCase) {
   return walkCase.param.name;
 }
 
@@ -41,14 +41,14 @@ TEST_P(WalkTest, WritesExactlyTheExpectedTree) {
   const WalkCase& c = GetParam();
   TempDir dir;
   EXPECT_EQ(runExtractionOf(dir, makeArchive(c.header, c.data)), c.failure);
-  EXPECT_EQ(testing::readTree(dir.path() / "out"), c.tree);
+  EXPECT_EQ(test::readTree(dir.path() / "out"), c.tree);
 }
 
 const std::string kMiB(std::size_t{1} << 20, 'm');
 
 INSTANTIATE_TEST_SUITE_P(
     Files, WalkTest,
-    ::testing::Values(
+    testing::Values(
         WalkCase{"EmptyRoot", R"({"files":{}})", "", {}, ""},
         WalkCase{"EmptyDirectory",
                  R"({"files":{"d":{"files":{}}}})",
@@ -158,7 +158,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 INSTANTIATE_TEST_SUITE_P(
     Links, WalkTest,
-    ::testing::Values(
+    testing::Values(
         WalkCase{"LinkToFile",
                  R"({"files":{"f":{"size":2,"offset":0},"l":{"link":"f"}}})",
                  "ab",
@@ -300,29 +300,29 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(WalkTest, ExistingFilesAreTruncatedAndDirectoriesReused) {
   TempDir dir;
   std::filesystem::create_directories(dir.path() / "out" / "d");
-  testing::writeFile(dir.path() / "out" / "d" / "f", "old and longer");
-  testing::writeFile(dir.path() / "out" / "keep", "untouched");
+  test::writeFile(dir.path() / "out" / "d" / "f", "old and longer");
+  test::writeFile(dir.path() / "out" / "keep", "untouched");
   EXPECT_EQ(
       runExtractionOf(
           dir, makeArchive(
                    R"({"files":{"d":{"files":{"f":{"size":3,"offset":0}}}}})",
                    "new")),
       "");
-  EXPECT_EQ(testing::readTree(dir.path() / "out"),
+  EXPECT_EQ(test::readTree(dir.path() / "out"),
             (Tree{{"d/", ""}, {"d/f", "new"}, {"keep", "untouched"}}));
 }
 
 TEST(WalkTest, UnpackedFilesComeFromBesideTheArchiveUnderTheWrittenPath) {
   TempDir dir;
   std::filesystem::create_directories(dir.path() / "a.asar.unpacked" / "d");
-  testing::writeFile(dir.path() / "a.asar.unpacked" / "d" / "u", "real");
-  testing::writeFile(dir.path() / "a.asar.unpacked" / "l", "link's own");
+  test::writeFile(dir.path() / "a.asar.unpacked" / "d" / "u", "real");
+  test::writeFile(dir.path() / "a.asar.unpacked" / "l", "link's own");
   EXPECT_EQ(runExtractionOf(
                 dir, makeArchive(
                          R"({"files":{"d":{"files":{"u":{"unpacked":true}}},
                                           "l":{"link":"d/u"}}})")),
             "");
-  EXPECT_EQ(testing::readTree(dir.path() / "out"),
+  EXPECT_EQ(test::readTree(dir.path() / "out"),
             (Tree{{"d/", ""}, {"d/u", "real"}, {"l", "link's own"}}));
 }
 

@@ -16,8 +16,8 @@
 namespace quarrow::inspect {
 namespace {
 
-using quarrow::testing::makeArchive;
-using quarrow::testing::TempDir;
+using quarrow::test::makeArchive;
+using quarrow::test::TempDir;
 
 // Keeps what it is given; can play a reader that goes away after `limit`
 // writes, or a write that fails.
@@ -64,12 +64,12 @@ Outcome inspect(std::vector<std::string> arguments, RecordingOutput out = {}) {
 // An archive with a file, a directory with a link to the file, an unpacked
 // file and names that need escapes.
 std::string archiveIn(const TempDir& dir) {
-  testing::writeFile(dir.path() / "a.asar", makeArchive(R"({"files":{
+  test::writeFile(dir.path() / "a.asar", makeArchive(R"({"files":{
           "d":{"files":{"l":{"link":"f"}}},
           "f":{"size":2,"offset":"1"},
           "n\u0001\udc80":{"size":0,"offset":"0"},
           "u":{"unpacked":true}}})",
-                                                        "xhi"));
+                                                     "xhi"));
   return (dir.path() / "a.asar").string();
 }
 
@@ -107,7 +107,7 @@ TEST(InspectCommandTest, CatsOneFile) {
   TempDir dir;
   const std::string archive = archiveIn(dir);
   std::filesystem::create_directories(dir.path() / "a.asar.unpacked");
-  testing::writeFile(dir.path() / "a.asar.unpacked" / "u", "unpacked\r\n");
+  test::writeFile(dir.path() / "a.asar.unpacked" / "u", "unpacked\r\n");
   EXPECT_EQ(inspect({"cat", archive, "d/l"}).out, "hi");
   EXPECT_EQ(inspect({"cat", archive, "u"}).out, "unpacked\r\n");
   Outcome missing = inspect({"cat", archive, "nothing"});
@@ -123,7 +123,7 @@ TEST(InspectCommandTest, VerifiesWithFindingsAsExitCodeOne) {
   TempDir dir;
   const std::string empty =
       "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855";
-  testing::writeFile(dir.path() / "a.asar", makeArchive(R"({"files":{
+  test::writeFile(dir.path() / "a.asar", makeArchive(R"({"files":{
           "bad":{"size":0,"offset":"0","integrity":[]},
           "good":{"size":0,"offset":"0","integrity":
               {"algorithm":"SHA256","hash":")" + empty + R"("}},
@@ -132,7 +132,7 @@ TEST(InspectCommandTest, VerifiesWithFindingsAsExitCodeOne) {
               {"algorithm":"SHA256","hash":")" + empty + R"("}},
           "u":{"unpacked":true,"integrity":
               {"algorithm":"SHA256","hash":")" + empty + R"("}}}})",
-                                                        "x"));
+                                                     "x"));
   const std::string archive = (dir.path() / "a.asar").string();
   Outcome plain = inspect({"verify", archive});
   EXPECT_EQ(plain.exitCode, 1);
@@ -157,8 +157,8 @@ TEST(InspectCommandTest, VerifiesWithFindingsAsExitCodeOne) {
       "{\"path\": \"stale\", \"status\": \"differs\", \"detail\": \"hash "
       "differs\"}\n");
   // Nothing to find: 0.
-  testing::writeFile(dir.path() / "b.asar",
-                     makeArchive(R"({"files":{"f":{"size":0,"offset":"0"}}})"));
+  test::writeFile(dir.path() / "b.asar",
+                  makeArchive(R"({"files":{"f":{"size":0,"offset":"0"}}})"));
   Outcome clean = inspect({"verify", (dir.path() / "b.asar").string()});
   EXPECT_EQ(clean.exitCode, 0);
   EXPECT_EQ(clean.out,
@@ -169,7 +169,7 @@ TEST(InspectCommandTest, VerifiesWithFindingsAsExitCodeOne) {
 TEST(InspectCommandTest, FailuresAreExitCodeTwo) {
   TempDir dir;
   const std::string archive = archiveIn(dir);
-  testing::writeFile(dir.path() / "broken.asar", "short");
+  test::writeFile(dir.path() / "broken.asar", "short");
   struct Case {
     std::vector<std::string> arguments;
     std::string errStart;
@@ -187,7 +187,7 @@ TEST(InspectCommandTest, FailuresAreExitCodeTwo) {
        "quarrow-inspect: Cannot open ASAR archive\n"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::PrintToString(c.arguments));
+    SCOPED_TRACE(testing::PrintToString(c.arguments));
     Outcome run = inspect(c.arguments);
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_EQ(run.out, "");

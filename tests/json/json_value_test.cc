@@ -16,7 +16,7 @@ namespace quarrow {
 namespace {
 
 // Builds values over texts and an arena that outlive them.
-class JsonValueTest : public ::testing::Test {
+class JsonValueTest : public testing::Test {
  protected:
   // A String or Number over a text kept by the fixture.
   JsonValue makeText(JsonKind kind, std::u16string text) {

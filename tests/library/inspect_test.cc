@@ -17,8 +17,8 @@
 namespace quarrow {
 namespace {
 
-using testing::makeArchive;
-using testing::TempDir;
+using test::makeArchive;
+using test::TempDir;
 
 std::string sha(std::string_view bytes) {
   static constexpr char kDigits[] = "0123456789abcdef";
@@ -73,7 +73,7 @@ std::vector<Report> verify(const std::filesystem::path& archive) {
 std::vector<Report> verifyOne(const std::string& data,
                               const std::string& integrity) {
   TempDir dir;
-  testing::writeFile(
+  test::writeFile(
       dir.path() / "a.asar",
       makeArchive(R"({"files":{"f":{"size":)" + std::to_string(data.size()) +
                       R"(,"offset":"0","integrity":)" + integrity + "}}}",
@@ -177,18 +177,17 @@ TEST(VerifyArchiveTest, RecordsOverSmallBlocks) {
 TEST(VerifyArchiveTest, UnpackedFilesLinksAndFilesWithoutRecords) {
   TempDir dir;
   const std::string good = record("unpacked", {"unpa", "cked"});
-  testing::writeFile(dir.path() / "a.asar", makeArchive(R"({"files":{
+  test::writeFile(dir.path() / "a.asar", makeArchive(R"({"files":{
           "d":{"files":{"f":{"size":2,"offset":"0","integrity":)" +
-                                                            record("hi",
-                                                                   {"hi"}) +
-                                                            R"(}}},
+                                                         record("hi", {"hi"}) +
+                                                         R"(}}},
           "l":{"link":"d/f"},
           "m":{"unpacked":true,"integrity":)" + good + R"(},
           "n":{"size":0,"offset":"0"},
           "u":{"unpacked":true,"integrity":)" + good + "}}}",
-                                                        "hi"));
+                                                     "hi"));
   std::filesystem::create_directory(dir.path() / "a.asar.unpacked");
-  testing::writeFile(dir.path() / "a.asar.unpacked" / "u", "unpacked");
+  test::writeFile(dir.path() / "a.asar.unpacked" / "u", "unpacked");
   std::vector<Report> reports = verify(dir.path() / "a.asar");
   ASSERT_EQ(reports.size(), 5u);
   EXPECT_EQ(reports[0], (Report{"d/f", IntegrityStatus::Verified, ""}));
@@ -203,8 +202,8 @@ TEST(VerifyArchiveTest, UnpackedFilesLinksAndFilesWithoutRecords) {
 
 TEST(VerifyArchiveTest, FailsWhereListingFails) {
   TempDir dir;
-  testing::writeFile(dir.path() / "a.asar",
-                     makeArchive(R"({"files":{"a":{"size":0,"offset":"0"},
+  test::writeFile(dir.path() / "a.asar",
+                  makeArchive(R"({"files":{"a":{"size":0,"offset":"0"},
                                               "b":{"size":5,"offset":"0"}}})"));
   std::vector<std::string> seen;
   try {
@@ -230,17 +229,17 @@ std::string read(const std::filesystem::path& archive,
 TEST(ReadFileTest, ReadsWhatExtractionWouldWrite) {
   TempDir dir;
   const std::string big(3 * (1 << 20) + 5, 'b');
-  testing::writeFile(dir.path() / "a.asar", makeArchive(R"({"files":{
+  test::writeFile(dir.path() / "a.asar", makeArchive(R"({"files":{
           "big":{"size":)" + std::to_string(big.size()) +
-                                                            R"(,"offset":"2"},
+                                                         R"(,"offset":"2"},
           "d":{"files":{"f":{"size":2,"offset":"0"},"u":{"unpacked":true}}},
           "e":{"link":"d"},
           "x":{"files":{"bad/name":{"size":0,"offset":"0"}}}}})",
-                                                        "hi" + big));
+                                                     "hi" + big));
   std::filesystem::create_directories(dir.path() / "a.asar.unpacked" / "e");
-  testing::writeFile(dir.path() / "a.asar.unpacked" / "e" / "u", "through e");
+  test::writeFile(dir.path() / "a.asar.unpacked" / "e" / "u", "through e");
   std::filesystem::create_directories(dir.path() / "a.asar.unpacked" / "d");
-  testing::writeFile(dir.path() / "a.asar.unpacked" / "d" / "u", "through d");
+  test::writeFile(dir.path() / "a.asar.unpacked" / "d" / "u", "through d");
   const std::filesystem::path archive = dir.path() / "a.asar";
   EXPECT_EQ(read(archive, "d/f"), "hi");
   EXPECT_EQ(read(archive, "e/f"), "hi");
@@ -250,7 +249,7 @@ TEST(ReadFileTest, ReadsWhatExtractionWouldWrite) {
   // Byte for byte what extraction writes there.
   ASSERT_THROW(extractArchive(archive, dir.path() / "out"), Error);
   for (const char* path : {"d/f", "d/u", "e/f", "e/u"}) {
-    EXPECT_EQ(read(archive, path), testing::readFile(dir.path() / "out" / path))
+    EXPECT_EQ(read(archive, path), test::readFile(dir.path() / "out" / path))
         << path;
   }
   // Pieces of at most 1 MiB.

@@ -19,8 +19,8 @@
 namespace quarrow {
 namespace {
 
-using testing::makeArchive;
-using testing::TempDir;
+using test::makeArchive;
+using test::TempDir;
 
 // An archive beside its unpacked files, in a directory of its own.
 struct Fixture {
@@ -30,11 +30,11 @@ struct Fixture {
 };
 
 void lay(const TempDir& dir, const Fixture& fixture) {
-  testing::writeFile(dir.path() / "a.asar", fixture.archive);
+  test::writeFile(dir.path() / "a.asar", fixture.archive);
   for (const auto& [name, content] : fixture.unpacked) {
     std::filesystem::path path = dir.path() / "a.asar.unpacked" / name;
     std::filesystem::create_directories(path.parent_path());
-    testing::writeFile(path, content);
+    test::writeFile(path, content);
   }
 }
 
@@ -49,14 +49,14 @@ std::string extractWithLibrary(const std::filesystem::path& archive,
   }
 }
 
-testing::Tree treeOrNothing(const std::filesystem::path& root) {
+test::Tree treeOrNothing(const std::filesystem::path& root) {
   if (!std::filesystem::exists(root)) {
     return {{"(nothing)", ""}};
   }
   if (!std::filesystem::is_directory(root)) {
-    return {{"(file)", testing::readFile(root)}};
+    return {{"(file)", test::readFile(root)}};
   }
-  return testing::readTree(root);
+  return test::readTree(root);
 }
 
 const char kLinks[] = R"({"files":{
@@ -105,14 +105,14 @@ TEST(LibraryTest, ExtractionAgreesWithTheCommandLine) {
     lay(dir, c);
     const std::filesystem::path output = dir.path() / "out";
     std::string failure = extractWithLibrary(dir.path() / "a.asar", output);
-    testing::Tree written = treeOrNothing(output);
+    test::Tree written = treeOrNothing(output);
     std::filesystem::remove_all(output);
-    testing::ProcessResult command =
-        testing::runQuarrow({dir.path() / "a.asar", output});
+    test::ProcessResult command =
+        test::runQuarrow({dir.path() / "a.asar", output});
     if (failure.empty()) {
-      EXPECT_EQ(command.out, testing::kSuccess);
+      EXPECT_EQ(command.out, test::kSuccess);
     } else {
-      EXPECT_EQ(command.err, testing::failureLine(failure));
+      EXPECT_EQ(command.err, test::failureLine(failure));
     }
     EXPECT_EQ(treeOrNothing(output), written);
   }
@@ -127,7 +127,7 @@ struct Listing {
 };
 
 Listing listOf(const std::filesystem::path& archive) {
-  const std::string bytes = testing::readFile(archive);
+  const std::string bytes = test::readFile(archive);
   Listing listing;
   try {
     listArchive(archive, [&](const Entry& entry) {
@@ -162,7 +162,7 @@ std::vector<std::string> pathsOf(const Listing& listing) {
   return paths;
 }
 
-std::vector<std::string> pathsOf(const testing::Tree& tree) {
+std::vector<std::string> pathsOf(const test::Tree& tree) {
   std::vector<std::string> paths;
   for (const auto& [path, content] : tree) {
     paths.push_back(path);
@@ -204,8 +204,7 @@ TEST(LibraryTest, ListingNamesWhatExtractionWritesInItsOrder) {
     if (extractWithLibrary(dir.path() / "a.asar", dir.path() / "out") ==
             c.failure &&
         std::filesystem::exists(dir.path() / "out")) {
-      EXPECT_EQ(pathsOf(listing),
-                pathsOf(testing::readTree(dir.path() / "out")));
+      EXPECT_EQ(pathsOf(listing), pathsOf(test::readTree(dir.path() / "out")));
     }
   }
 }
@@ -215,19 +214,19 @@ TEST(LibraryTest, TheSampleExtractsAsTheCommandExtractsIt) {
   const std::filesystem::path samples =
       std::filesystem::path(QUARROW_SOURCE_DIR) / "samples";
   EXPECT_EQ(extractWithLibrary(samples / "app.asar", dir.path() / "lib"), "");
-  testing::ProcessResult command =
-      testing::runQuarrow({samples / "app.asar", dir.path() / "command"});
-  EXPECT_EQ(command.out, testing::kSuccess);
-  EXPECT_EQ(testing::readTree(dir.path() / "lib"),
-            testing::readTree(dir.path() / "command"));
+  test::ProcessResult command =
+      test::runQuarrow({samples / "app.asar", dir.path() / "command"});
+  EXPECT_EQ(command.out, test::kSuccess);
+  EXPECT_EQ(test::readTree(dir.path() / "lib"),
+            test::readTree(dir.path() / "command"));
   Listing listing = listOf(samples / "app.asar");
   EXPECT_EQ(listing.failure, "");
-  EXPECT_EQ(pathsOf(listing), pathsOf(testing::readTree(dir.path() / "lib")));
+  EXPECT_EQ(pathsOf(listing), pathsOf(test::readTree(dir.path() / "lib")));
 }
 
 TEST(LibraryTest, AnExceptionOfTheVisitorPassesThrough) {
   TempDir dir;
-  testing::writeFile(
+  test::writeFile(
       dir.path() / "a.asar",
       makeArchive(R"({"files":{"d":{"files":{}},"e":{"files":{}}}})"));
   struct Stop {
@@ -251,8 +250,8 @@ TEST(LibraryTest, AnExceptionOfTheVisitorPassesThrough) {
 
 TEST(LibraryTest, ErrorsTellTheirKindAndTheSystemsCode) {
   TempDir dir;
-  testing::writeFile(dir.path() / "a.asar", makeArchive(R"({"files":{}})"));
-  testing::writeFile(dir.path() / "file", "in the way");
+  test::writeFile(dir.path() / "a.asar", makeArchive(R"({"files":{}})"));
+  test::writeFile(dir.path() / "file", "in the way");
   try {
     extractArchive(dir.path() / "a.asar", dir.path() / "file");
     FAIL() << "no exception";

@@ -56,36 +56,6 @@ TEST(WindowsFsRulesTest, DirectoryPrefixesStartBelowTheRoot) {
   }
 }
 
-TEST(WindowsFsRulesTest, StepCodesFoldIntoOneResult) {
-  struct Case {
-    std::vector<ErrorCode> steps;
-    ErrorCode result;
-  } cases[] = {
-      {{}, 0},
-      {{0, 0, 0}, 0},
-      // The last step decides success, whatever failed before it.
-      {{5, 183, 0}, 0},
-      {{0, 0, 183}, 183},
-      // A file in the way, then only not-found codes below it.
-      {{0, 183, 3, 3}, 183},
-      {{0, 183, 267, 123}, 183},
-      // The most recent code outside the family wins.
-      {{5, 183, 3}, 183},
-      {{183, 5, 3}, 5},
-      // Only not-found codes: the last one.
-      {{123, 3}, 3},
-      {{3, 123}, 123},
-      {{53}, 53},
-  };
-  for (const auto& c : cases) {
-    DirectoryStepCodes codes;
-    for (ErrorCode code : c.steps) {
-      codes.add(code);
-    }
-    EXPECT_EQ(codes.result(), c.result) << ::testing::PrintToString(c.steps);
-  }
-}
-
 // `prefix`, then names of ten units each up to `length` units in all.
 std::u16string pathOfLength(std::u16string prefix, std::size_t length) {
   while (prefix.size() < length) {
@@ -133,26 +103,6 @@ TEST(WindowsFsRulesTest, LongPathsTakeTheExtendedForm) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(win32FilePath(c.path, c.fullPath), c.expected) << c.what;
-  }
-}
-
-TEST(WindowsFsRulesTest, SystemMessagesLoseTrailingBlanksOnly) {
-  struct Case {
-    std::string text;
-    std::string trimmed;
-  } cases[] = {
-      {"File not found.\r\n", "File not found."},
-      {"Access denied. \t\r\n", "Access denied."},
-      {std::string("text\0\0", 6), "text"},
-      {"  leading stays\n", "  leading stays"},
-      {"inner\r\nline\r\n", "inner\r\nline"},
-      {"", "unknown error"},
-      {" \r\n\t", "unknown error"},
-      {std::string("\0", 1), "unknown error"},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(trimSystemMessage(c.text), c.trimmed)
-        << ::testing::PrintToString(c.text);
   }
 }
 

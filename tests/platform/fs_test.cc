@@ -24,8 +24,8 @@ constexpr platform::ErrorCode kAlreadyExists = EEXIST;
 constexpr platform::ErrorCode kPathNotFound = ENOENT;
 #endif
 
-using testing::TempDir;
-using testing::writeFile;
+using test::TempDir;
+using test::writeFile;
 
 const platform::FileIdentity kNoFile{~std::uint64_t{0}, ~std::uint64_t{0}};
 
@@ -63,6 +63,14 @@ TEST(FilesystemErrorTest, IsCaughtAsAStandardException) {
   }
 }
 
+TEST(FilesystemErrorTest, ThrowIfFailedThrowsForAFailureCodeOnly) {
+  throwIfFailed("copy_file", 0, u"src", u"dst");
+  EXPECT_THROW_MSG(throwIfFailed("copy_file", kPathNotFound, u"src", u"dst"),
+                   filesystem_error,
+                   "copy_file: " + platform::systemMessage(kPathNotFound) +
+                       ": \"src\", \"dst\"");
+}
+
 TEST(AbsoluteTest, EmptyStaysEmptyAndRelativeJoinsTheCurrentDirectory) {
   EXPECT_EQ(absolute(u""), u"");
   std::u16string current = std::filesystem::current_path().u16string();
@@ -91,36 +99,38 @@ TEST(IsDirectoryTest, AnswersWithoutFailingForMissingPaths) {
 
 TEST(CreateDirectoriesTest, CreatesMissingAncestorsAndAcceptsExisting) {
   TempDir dir;
-  EXPECT_EQ(create_directories(dir.u16("a/b/c")), 0);
+  EXPECT_EQ(platform::createDirectories(dir.u16("a/b/c")), 0);
   EXPECT_TRUE(std::filesystem::is_directory(dir.path() / "a" / "b" / "c"));
-  EXPECT_EQ(create_directories(dir.u16("a/b/c")), 0);
-  EXPECT_EQ(create_directories(dir.u16("a/b/c/")), 0);
-  EXPECT_EQ(create_directories(dir.u16()), 0);
+  EXPECT_EQ(platform::createDirectories(dir.u16("a/b/c")), 0);
+  EXPECT_EQ(platform::createDirectories(dir.u16("a/b/c/")), 0);
+  EXPECT_EQ(platform::createDirectories(dir.u16()), 0);
 }
 
 TEST(CreateDirectoriesTest, ReportsAFileInTheWay) {
   TempDir dir;
   writeFile(dir.path() / "file", "keep");
   // The last element is a file.
-  EXPECT_EQ(create_directories(dir.u16("file")), kAlreadyExists);
+  EXPECT_EQ(platform::createDirectories(dir.u16("file")), kAlreadyExists);
   // An ancestor is a file; the steps below it only fail with not-found codes.
-  EXPECT_EQ(create_directories(dir.u16("file/x/y")), kAlreadyExists);
-  EXPECT_EQ(testing::readFile(dir.path() / "file"), "keep");
-  EXPECT_EQ(create_directories(u""), kPathNotFound);
+  EXPECT_EQ(platform::createDirectories(dir.u16("file/x/y")), kAlreadyExists);
+  EXPECT_EQ(test::readFile(dir.path() / "file"), "keep");
+  EXPECT_EQ(platform::createDirectories(u""), kPathNotFound);
 }
 
 TEST(CopyFileTest, ReplacesAnExistingTarget) {
   TempDir dir;
   writeFile(dir.path() / "source", "new content");
   writeFile(dir.path() / "target", "old content that is longer");
-  EXPECT_EQ(copy_file(dir.u16("source"), dir.u16("target"), kNoFile).code, 0);
-  EXPECT_EQ(testing::readFile(dir.path() / "target"), "new content");
+  EXPECT_EQ(
+      platform::copyFile(dir.u16("source"), dir.u16("target"), kNoFile).code,
+      0);
+  EXPECT_EQ(test::readFile(dir.path() / "target"), "new content");
 }
 
 TEST(CopyFileTest, MissingSourceFailsWithBothPathsInTheMessage) {
   TempDir dir;
   platform::ErrorCode code =
-      copy_file(dir.u16("missing"), dir.u16("target"), kNoFile).code;
+      platform::copyFile(dir.u16("missing"), dir.u16("target"), kNoFile).code;
   ASSERT_NE(code, 0);
   EXPECT_TRUE(platform::isNotFound(code)) << code;
   filesystem_error failure("copy_file", code, dir.u16("missing"),

@@ -1,6 +1,6 @@
 #include "support/archive_builder.h"
 
-namespace quarrow::testing {
+namespace quarrow::test {
 namespace {
 
 void appendU32(std::string& out, std::uint32_t value) {
@@ -27,4 +27,4 @@ std::string ArchiveBytes::build() const {
   return out;
 }
 
-}  // namespace quarrow::testing
+}  // namespace quarrow::test

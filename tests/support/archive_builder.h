@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace quarrow::testing {
+namespace quarrow::test {
 
 // The bytes of an archive: the 8-byte prefix, the header frame and the data
 // area. Every frame field can be overridden to make a malformed archive; an
@@ -32,6 +32,6 @@ inline std::string makeArchive(std::string header, std::string data = {}) {
   return bytes.build();
 }
 
-}  // namespace quarrow::testing
+}  // namespace quarrow::test
 
 #endif  // QUARROW_TESTS_SUPPORT_ARCHIVE_BUILDER_H_

@@ -7,7 +7,7 @@
 
 #include "support/archive_builder.h"
 
-namespace quarrow::testing {
+namespace quarrow::test {
 namespace {
 
 struct Packer {
@@ -113,4 +113,4 @@ void packTree(const std::filesystem::path& root,
   }
 }
 
-}  // namespace quarrow::testing
+}  // namespace quarrow::test

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace quarrow::testing {
+namespace quarrow::test {
 
 struct PackOptions {
   // Files (by '/'-separated relative path) to leave beside the archive in
@@ -26,6 +26,6 @@ void packTree(const std::filesystem::path& root,
 // `text` as a JSON string literal, quotes included.
 std::string jsonString(std::string_view text);
 
-}  // namespace quarrow::testing
+}  // namespace quarrow::test
 
 #endif  // QUARROW_TESTS_SUPPORT_ARCHIVE_WRITER_H_

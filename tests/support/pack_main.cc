@@ -20,7 +20,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::vector<std::string> suffixes;
-  quarrow::testing::PackOptions options;
+  quarrow::test::PackOptions options;
   for (int i = 3; i + 1 < argc; i += 2) {
     std::string flag = argv[i];
     std::string value = argv[i + 1];
@@ -43,7 +43,7 @@ int main(int argc, char** argv) {
     return false;
   };
   try {
-    quarrow::testing::packTree(argv[1], argv[2], options);
+    quarrow::test::packTree(argv[1], argv[2], options);
   } catch (const std::exception& failure) {
     std::fprintf(stderr, "quarrow_pack: %s\n", failure.what());
     return 1;

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace quarrow::testing {
+namespace quarrow::test {
 
 struct ProcessResult {
   int exitCode = -1;
@@ -49,6 +49,6 @@ inline std::string failureLine(const std::string& message) {
 std::filesystem::path quarrowExecutable();
 std::filesystem::path inspectExecutable();
 
-}  // namespace quarrow::testing
+}  // namespace quarrow::test
 
 #endif  // QUARROW_TESTS_SUPPORT_PROCESS_H_

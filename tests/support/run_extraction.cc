@@ -4,7 +4,7 @@
 
 #include "archive/archive_extractor.h"
 
-namespace quarrow::testing {
+namespace quarrow::test {
 
 std::string runExtraction(const TempDir& dir, const std::string& archiveName) {
   try {
@@ -21,4 +21,4 @@ std::string runExtractionOf(const TempDir& dir, const std::string& archive) {
   return runExtraction(dir);
 }
 
-}  // namespace quarrow::testing
+}  // namespace quarrow::test

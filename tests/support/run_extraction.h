@@ -5,7 +5,7 @@
 
 #include "support/temp_dir.h"
 
-namespace quarrow::testing {
+namespace quarrow::test {
 
 // Extracts `dir`/`archiveName` into `dir`/out in this process. Returns the
 // failure's message, or "" when the run succeeds.
@@ -15,6 +15,6 @@ std::string runExtraction(const TempDir& dir,
 // Writes `archive` to `dir`/a.asar first.
 std::string runExtractionOf(const TempDir& dir, const std::string& archive);
 
-}  // namespace quarrow::testing
+}  // namespace quarrow::test
 
 #endif  // QUARROW_TESTS_SUPPORT_RUN_EXTRACTION_H_

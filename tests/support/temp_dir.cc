@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-namespace quarrow::testing {
+namespace quarrow::test {
 
 TempDir::TempDir() {
   static std::atomic<unsigned> counter{0};
@@ -59,4 +59,4 @@ std::string readFile(const std::filesystem::path& path) {
                      std::istreambuf_iterator<char>());
 }
 
-}  // namespace quarrow::testing
+}  // namespace quarrow::test

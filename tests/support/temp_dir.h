@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace quarrow::testing {
+namespace quarrow::test {
 
 // A fresh, empty directory that is removed with everything in it at the end.
 class TempDir {
@@ -27,6 +27,6 @@ class TempDir {
 void writeFile(const std::filesystem::path& path, std::string_view bytes);
 std::string readFile(const std::filesystem::path& path);
 
-}  // namespace quarrow::testing
+}  // namespace quarrow::test
 
 #endif  // QUARROW_TESTS_SUPPORT_TEMP_DIR_H_

@@ -2,7 +2,7 @@
 
 #include "support/temp_dir.h"
 
-namespace quarrow::testing {
+namespace quarrow::test {
 
 Tree readTree(const std::filesystem::path& root) {
   Tree tree;
@@ -22,4 +22,4 @@ Tree readTree(const std::filesystem::path& root) {
   return tree;
 }
 
-}  // namespace quarrow::testing
+}  // namespace quarrow::test

@@ -5,7 +5,7 @@
 #include <map>
 #include <string>
 
-namespace quarrow::testing {
+namespace quarrow::test {
 
 // What lies below `root`: each directory as "path/" with an empty value, each
 // regular file as "path" with its bytes, anything else as "path" with "?".
@@ -13,6 +13,6 @@ namespace quarrow::testing {
 using Tree = std::map<std::string, std::string>;
 Tree readTree(const std::filesystem::path& root);
 
-}  // namespace quarrow::testing
+}  // namespace quarrow::test
 
 #endif  // QUARROW_TESTS_SUPPORT_TREE_H_

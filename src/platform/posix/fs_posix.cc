@@ -12,7 +12,9 @@
 #include <utility>
 
 #include "platform/fs.h"
+#include "platform/fs_rules_common.h"
 #include "platform/path.h"
+#include "platform/path_rules_common.h"
 #include "text/utf.h"
 
 namespace quarrow::platform {
@@ -37,6 +39,35 @@ constexpr std::size_t kWritePieceSize = std::size_t{64} << 10;
 
 int descriptor(std::intptr_t handle) {
   return static_cast<int>(handle);
+}
+
+// copy_file_range: copies up to `count` bytes from `in` to `out` inside the
+// kernel, at the offsets given, or at the file position for a null offset.
+// A system without it refuses every copy with ENOSYS.
+ssize_t copyFileRange(int in, std::int64_t* inOffset, int out,
+                      std::int64_t* outOffset, std::size_t count) {
+#if defined(__linux__)
+  loff_t inAt = inOffset != nullptr ? *inOffset : 0;
+  loff_t outAt = outOffset != nullptr ? *outOffset : 0;
+  ssize_t moved =
+      copy_file_range(in, inOffset != nullptr ? &inAt : nullptr, out,
+                      outOffset != nullptr ? &outAt : nullptr, count, 0);
+  if (inOffset != nullptr) {
+    *inOffset = inAt;
+  }
+  if (outOffset != nullptr) {
+    *outOffset = outAt;
+  }
+  return moved;
+#else
+  (void)in;
+  (void)inOffset;
+  (void)out;
+  (void)outOffset;
+  (void)count;
+  errno = ENOSYS;
+  return -1;
+#endif
 }
 
 FileIdentity identityFrom(const struct stat& status) {
@@ -82,15 +113,13 @@ constexpr std::size_t kMaxKernelCopy = std::size_t{1} << 30;
 // early gives EIO; bytes past `count` are never read.
 ErrorCode copyContent(int in, int out, std::uint64_t count) {
   std::uint64_t done = 0;
-#if defined(__linux__)
-  loff_t inOffset = 0;
-  loff_t outOffset = 0;
+  std::int64_t inOffset = 0;
+  std::int64_t outOffset = 0;
   while (done < count) {
     auto asked = static_cast<std::size_t>(
         std::min<std::uint64_t>(count - done, kMaxKernelCopy));
-    ssize_t moved = retryOnInterrupt([&] {
-      return copy_file_range(in, &inOffset, out, &outOffset, asked, 0);
-    });
+    ssize_t moved = retryOnInterrupt(
+        [&] { return copyFileRange(in, &inOffset, out, &outOffset, asked); });
     if (moved > 0) {
       done += static_cast<std::uint64_t>(moved);
       continue;
@@ -106,7 +135,6 @@ ErrorCode copyContent(int in, int out, std::uint64_t count) {
     }
     break;
   }
-#endif
   if (done == count) {
     return 0;
   }
@@ -133,6 +161,51 @@ ErrorCode copyContent(int in, int out, std::uint64_t count) {
     done += static_cast<std::uint64_t>(got);
   }
   return 0;
+}
+
+// What copy_file_range made of one chunk.
+struct KernelCopy {
+  std::size_t moved = 0;
+  // The kernel will not copy between these files at all; nothing moved.
+  bool refused = false;
+};
+
+KernelCopy copyInKernel(std::intptr_t from, std::intptr_t to,
+                        std::uint64_t offset, std::size_t count) {
+  KernelCopy copy;
+  auto position = static_cast<std::int64_t>(offset);
+  while (copy.moved < count) {
+    ssize_t moved = retryOnInterrupt([&] {
+      return copyFileRange(descriptor(from), &position, descriptor(to), nullptr,
+                           count - copy.moved);
+    });
+    if (moved <= 0) {
+      // These say that the kernel will not copy between these files at
+      // all; anything else is a failure of this copy.
+      copy.refused = moved < 0 && copy.moved == 0 &&
+                     (errno == ENOSYS || errno == EXDEV || errno == EINVAL ||
+                      errno == EOPNOTSUPP || errno == EBADF);
+      break;
+    }
+    copy.moved += static_cast<std::size_t>(moved);
+  }
+  return copy;
+}
+
+// Cuts the last `moved` bytes that a failed copy appended, so that the file
+// ends where the chunk began. False when that fails.
+bool takeBack(std::intptr_t handle, std::size_t moved) {
+  if (moved == 0) {
+    return true;
+  }
+  int fd = descriptor(handle);
+  off_t end = lseek(fd, 0, SEEK_CUR);
+  if (end < 0 || static_cast<std::uint64_t>(end) < moved) {
+    return false;
+  }
+  off_t start = end - static_cast<off_t>(moved);
+  return retryOnInterrupt([&] { return ftruncate(fd, start); }) == 0 &&
+         lseek(fd, start, SEEK_SET) == start;
 }
 
 // One step of createDirectories: make `path`, accepting an existing directory.
@@ -166,13 +239,7 @@ bool isNotFound(ErrorCode code) {
 }
 
 std::string systemMessage(ErrorCode code) {
-  std::string text = std::strerror(code);
-  while (!text.empty() &&
-         (text.back() == '\0' || text.back() == '\t' || text.back() == '\n' ||
-          text.back() == '\r' || text.back() == ' ')) {
-    text.pop_back();
-  }
-  return text.empty() ? "unknown error" : text;
+  return trimSystemMessage(std::strerror(code));
 }
 
 std::string narrowPathText(std::u16string_view path) {
@@ -214,34 +281,18 @@ ErrorCode createDirectories(const std::u16string& path) {
   if (path.empty()) {
     return ENOENT;
   }
-  std::string native = nativePath(path);
   // Most calls name a directory whose parent exists: one step settles them,
   // and the step-by-step rule below could only end the same way.
-  if (makeOneDirectory(native) == 0) {
+  if (makeOneDirectory(nativePath(path)) == 0) {
     return 0;
   }
-  std::size_t position = 0;
-  while (position < native.size() && native[position] == '/') {
-    ++position;
+  DirectoryStepCodes codes(isNotFound);
+  for (std::size_t length : directoryPrefixLengths(
+           path, path::posix::rootLength(path), path::common::kPosixSyntax)) {
+    codes.add(makeOneDirectory(
+        nativePath(std::u16string_view(path).substr(0, length))));
   }
-  ErrorCode last = 0;
-  ErrorCode lastFound = 0;
-  while (position < native.size()) {
-    while (position < native.size() && native[position] == '/') {
-      ++position;
-    }
-    while (position < native.size() && native[position] != '/') {
-      ++position;
-    }
-    last = makeOneDirectory(native.substr(0, position));
-    if (last != 0 && !isNotFound(last)) {
-      lastFound = last;
-    }
-  }
-  if (last == 0) {
-    return 0;
-  }
-  return lastFound != 0 ? lastFound : last;
+  return codes.result();
 }
 
 CopyResult copyFile(const std::u16string& source, const std::u16string& target,
@@ -315,15 +366,6 @@ CopyResult copyFile(const std::u16string& source, const std::u16string& target,
     return {code};
   }
   return {output.close()};
-}
-
-bool createEmptyFile(const std::u16string& path) {
-  // One call, where opening and closing take two. Like an exclusive open it
-  // fails on anything that is there, a dangling link included, and the
-  // file is made as an open would make it (mode 0666, the umask applied).
-  return retryOnInterrupt([&] {
-           return mknod(nativePath(path).c_str(), S_IFREG | 0666, 0);
-         }) == 0;
 }
 
 std::optional<FileIdentity> identityOf(const std::u16string& path) {
@@ -412,8 +454,20 @@ OutputFile::~OutputFile() {
 }
 
 bool OutputFile::create(const std::u16string& path,
-                        const FileIdentity& protectedFile) {
+                        const FileIdentity& protectedFile, std::uint64_t size) {
+  if (handle_ != kClosed) {
+    ::close(descriptor(handle_));
+    handle_ = kClosed;
+  }
   std::string native = nativePath(path);
+  // An empty file in one call, where opening and closing take two. Like an
+  // exclusive open it fails on anything that is there, a dangling link
+  // included, and then the way below meets and judges that.
+  if (size == 0 && retryOnInterrupt([&] {
+                     return mknod(native.c_str(), S_IFREG | 0666, 0);
+                   }) == 0) {
+    return true;
+  }
   // A file that this open makes is new, empty and regular, and cannot be the
   // protected file, which exists already: there is nothing to judge or cut.
   // Truncating an empty new file would also cost ext4 a flush at close.
@@ -444,15 +498,10 @@ bool OutputFile::create(const std::u16string& path,
     }
   }
   handle_ = fd;
-  written_ = 0;
-  broken_ = false;
   return true;
 }
 
 bool OutputFile::write(const void* data, std::size_t count) {
-  if (broken_) {
-    return false;
-  }
   const auto* bytes = static_cast<const char*>(data);
   while (count > 0) {
     // Measured on Linux: the page cache takes pieces of this size several
@@ -465,85 +514,39 @@ bool OutputFile::write(const void* data, std::size_t count) {
     }
     bytes += put;
     count -= static_cast<std::size_t>(put);
-    written_ += static_cast<std::uint64_t>(put);
   }
   return true;
 }
 
-bool OutputFile::copyFrom(InputFile& source, std::uint64_t offset,
-                          std::size_t count, char* scratch,
-                          std::size_t scratchSize) {
-  if (broken_ || offset > static_cast<std::uint64_t>(
-                              std::numeric_limits<std::int64_t>::max()) -
-                              count) {
-    return false;
+CopyOutcome OutputFile::copyChunk(const InputFile& source, std::uint64_t offset,
+                                  std::size_t count) {
+  if (fastCopyRefused_ ||
+      offset >
+          static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) -
+              count) {
+    return copyChunkThroughBuffer(source, offset, count);
   }
-  const std::uint64_t start = written_;
-  std::size_t done = 0;
-#if defined(__linux__)
-  if (!source.kernelCopyRefused_) {
-    auto from = static_cast<loff_t>(offset);
-    while (done < count) {
-      ssize_t moved = retryOnInterrupt([&] {
-        return copy_file_range(descriptor(source.handle_), &from,
-                               descriptor(handle_), nullptr, count - done, 0);
-      });
-      if (moved <= 0) {
-        // These say that the kernel will not copy between these files at
-        // all; anything else is a failure of this copy.
-        if (moved < 0 && done == 0 &&
-            (errno == ENOSYS || errno == EXDEV || errno == EINVAL ||
-             errno == EOPNOTSUPP || errno == EBADF)) {
-          source.kernelCopyRefused_ = true;
-        }
-        break;
-      }
-      done += static_cast<std::size_t>(moved);
-      written_ += static_cast<std::uint64_t>(moved);
-    }
+  KernelCopy copy = copyInKernel(source.nativeHandle(), handle_, offset, count);
+  if (copy.moved == count) {
+    return CopyOutcome::Copied;
   }
-  if (done == count) {
-    return true;
+  if (copy.refused) {
+    fastCopyRefused_ = true;
+  } else if (!takeBack(handle_, copy.moved)) {
+    // The chunk's bytes cannot be taken back: no write may follow them.
+    return source.readAt(offset, buffer(), count) == count
+               ? CopyOutcome::WriteFailed
+               : CopyOutcome::SourceEnded;
   }
-  if (!source.kernelCopyRefused_) {
-    takeBack(start);
-    return false;
-  }
-#else
-  (void)source;
-#endif
-  // Small pieces through the scratch buffer.
-  if (scratch == nullptr || scratchSize == 0) {
-    return false;
-  }
-  while (done < count) {
-    std::size_t piece = std::min({count - done, scratchSize, kWritePieceSize});
-    if (source.readAt(offset + done, scratch, piece) != piece ||
-        !write(scratch, piece)) {
-      takeBack(start);
-      return false;
-    }
-    done += piece;
-  }
-  return true;
-}
-
-void OutputFile::takeBack(std::uint64_t size) {
-  // What a failed copy wrote goes, so that the caller's own attempt leaves
-  // the file exactly as a plain read and write of whole chunks would.
-  if (written_ == size) {
-    return;
-  }
-  auto end = static_cast<off_t>(size);
-  if (retryOnInterrupt([&] { return ftruncate(descriptor(handle_), end); }) !=
-          0 ||
-      lseek(descriptor(handle_), end, SEEK_SET) != end) {
-    broken_ = true;
-  }
-  written_ = size;
+  // The chunk again through the buffer: it meets its failure, if any, at the
+  // step and with the outcome a plain read and write would.
+  return copyChunkThroughBuffer(source, offset, count);
 }
 
 bool OutputFile::close() {
+  if (handle_ == kClosed) {
+    return true;
+  }
   int fd = descriptor(handle_);
   handle_ = kClosed;
   return ::close(fd) == 0;

@@ -13,7 +13,7 @@ constexpr char kNoHash[] = "SHA-256 is not available";
 
 struct Sha256::State {
   struct Freer {
-    void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
+    void operator()(EVP_MD_CTX* owned) const { EVP_MD_CTX_free(owned); }
   };
   std::unique_ptr<EVP_MD_CTX, Freer> context{EVP_MD_CTX_new()};
 

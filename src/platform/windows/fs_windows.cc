@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/fs.h"
+#include "platform/fs_rules_common.h"
 #include "platform/fs_rules_windows.h"
 
 namespace quarrow::platform {
@@ -235,7 +236,7 @@ std::string systemMessage(ErrorCode code) {
   if (text.empty()) {
     text = formatMessage(id, kNeutralLanguage);
   }
-  return windows::trimSystemMessage(text);
+  return trimSystemMessage(text);
 }
 
 std::string narrowPathText(std::u16string_view path) {
@@ -287,7 +288,7 @@ ErrorCode createDirectories(const std::u16string& path) {
   if (lengths.empty() || makeOneDirectory(callPath(path)) == 0) {
     return 0;
   }
-  windows::DirectoryStepCodes codes;
+  DirectoryStepCodes codes(windows::isNotFound);
   for (std::size_t length : lengths) {
     codes.add(makeOneDirectory(
         callPath(std::u16string_view(path).substr(0, length))));
@@ -418,7 +419,12 @@ OutputFile::~OutputFile() {
 }
 
 bool OutputFile::create(const std::u16string& path,
-                        const FileIdentity& protectedFile) {
+                        const FileIdentity& protectedFile,
+                        std::uint64_t /*size*/) {
+  if (handle_ != kClosed) {
+    CloseHandle(toHandle(handle_));
+    handle_ = kClosed;
+  }
   // OPEN_ALWAYS, not CREATE_ALWAYS: what the path names is judged before
   // anything is cut. A reserved name such as NUL or COM1.txt opens a device.
   HANDLE file = CreateFileW(callPath(path).c_str(), GENERIC_WRITE,
@@ -461,20 +467,17 @@ bool OutputFile::write(const void* data, std::size_t count) {
   return true;
 }
 
-// No kernel-side copy here: the caller moves the bytes through its buffer.
-bool OutputFile::copyFrom(InputFile&, std::uint64_t, std::size_t, char*,
-                          std::size_t) {
-  return false;
-}
-
-void OutputFile::takeBack(std::uint64_t) {}
-
-// Empty files take the usual way, which also judges what the path opens.
-bool createEmptyFile(const std::u16string&) {
-  return false;
+// Windows has no copy between two open files that could step aside like
+// the plain way; every chunk goes through the buffer.
+CopyOutcome OutputFile::copyChunk(const InputFile& source, std::uint64_t offset,
+                                  std::size_t count) {
+  return copyChunkThroughBuffer(source, offset, count);
 }
 
 bool OutputFile::close() {
+  if (handle_ == kClosed) {
+    return true;
+  }
   HANDLE file = toHandle(handle_);
   handle_ = kClosed;
   return CloseHandle(file) != 0;

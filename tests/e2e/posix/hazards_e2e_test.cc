@@ -17,15 +17,15 @@
 namespace quarrow {
 namespace {
 
-using testing::failureLine;
-using testing::kFailed;
-using testing::makeArchive;
-using testing::runQuarrow;
-using testing::TempDir;
+using test::failureLine;
+using test::kFailed;
+using test::makeArchive;
+using test::runQuarrow;
+using test::TempDir;
 
 TEST(PosixHazardTest, DataAreaFileOntoAFifoOrDeviceFailsWithoutBlocking) {
   TempDir dir;
-  testing::writeFile(
+  test::writeFile(
       dir.path() / "a.asar",
       makeArchive(R"({"files":{"f":{"size":1,"offset":"0"}}})", "x"));
   std::filesystem::create_directory(dir.path() / "fifo-out");
@@ -33,7 +33,7 @@ TEST(PosixHazardTest, DataAreaFileOntoAFifoOrDeviceFailsWithoutBlocking) {
   std::filesystem::create_directory(dir.path() / "device-out");
   std::filesystem::create_symlink("/dev/null", dir.path() / "device-out" / "f");
   for (const char* output : {"fifo-out", "device-out"}) {
-    testing::ProcessResult result =
+    test::ProcessResult result =
         runQuarrow({dir.path() / "a.asar", dir.path() / output});
     EXPECT_EQ(result.exitCode, 1) << output;
     EXPECT_EQ(result.err, failureLine("Cannot create an extracted file"))
@@ -45,17 +45,17 @@ TEST(PosixHazardTest, DataAreaFileOntoAFifoOrDeviceFailsWithoutBlocking) {
 TEST(PosixHazardTest, UnpackedCopyOntoAFifoOrDeviceIsTheCopysOwnFailure) {
   for (bool fifo : {true, false}) {
     TempDir dir;
-    testing::writeFile(dir.path() / "a.asar",
-                       makeArchive(R"({"files":{"u":{"unpacked":true}}})"));
+    test::writeFile(dir.path() / "a.asar",
+                    makeArchive(R"({"files":{"u":{"unpacked":true}}})"));
     std::filesystem::create_directory(dir.path() / "a.asar.unpacked");
-    testing::writeFile(dir.path() / "a.asar.unpacked" / "u", "content");
+    test::writeFile(dir.path() / "a.asar.unpacked" / "u", "content");
     std::filesystem::create_directory(dir.path() / "out");
     if (fifo) {
       ASSERT_EQ(mkfifo((dir.path() / "out" / "u").c_str(), 0666), 0);
     } else {
       std::filesystem::create_symlink("/dev/null", dir.path() / "out" / "u");
     }
-    testing::ProcessResult result =
+    test::ProcessResult result =
         runQuarrow({dir.path() / "a.asar", dir.path() / "out"});
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(
@@ -72,17 +72,15 @@ TEST(PosixHazardTest, UnpackedCopyNeverLandsOnTheArchiveOrTruncatesItsSource) {
   const std::string archive =
       makeArchive(R"({"files":{"a.asar":{"unpacked":true},
                                                       "u":{"unpacked":true}}})");
-  testing::writeFile(dir.path() / "a.asar", archive);
+  test::writeFile(dir.path() / "a.asar", archive);
   std::filesystem::create_directory(dir.path() / "a.asar.unpacked");
-  testing::writeFile(dir.path() / "a.asar.unpacked" / "a.asar",
-                     "not the archive");
-  testing::writeFile(dir.path() / "a.asar.unpacked" / "u", "source");
+  test::writeFile(dir.path() / "a.asar.unpacked" / "a.asar", "not the archive");
+  test::writeFile(dir.path() / "a.asar.unpacked" / "u", "source");
 
   // Into the archive's own directory: the first entry would replace it.
-  testing::ProcessResult result =
-      runQuarrow({dir.path() / "a.asar", dir.path()});
+  test::ProcessResult result = runQuarrow({dir.path() / "a.asar", dir.path()});
   EXPECT_EQ(result.err, failureLine("Cannot create an extracted file"));
-  EXPECT_EQ(testing::readFile(dir.path() / "a.asar"), archive);
+  EXPECT_EQ(test::readFile(dir.path() / "a.asar"), archive);
 
   // Into the unpacked-files directory itself: every copy is onto its source.
   result = runQuarrow({dir.path() / "a.asar", dir.path() / "a.asar.unpacked"});
@@ -92,20 +90,20 @@ TEST(PosixHazardTest, UnpackedCopyNeverLandsOnTheArchiveOrTruncatesItsSource) {
           std::string(kFailed) + "copy_file: " + std::strerror(EEXIST), 0),
       0u)
       << result.err;
-  EXPECT_EQ(testing::readFile(dir.path() / "a.asar.unpacked" / "a.asar"),
+  EXPECT_EQ(test::readFile(dir.path() / "a.asar.unpacked" / "a.asar"),
             "not the archive");
-  EXPECT_EQ(testing::readFile(dir.path() / "a.asar.unpacked" / "u"), "source");
+  EXPECT_EQ(test::readFile(dir.path() / "a.asar.unpacked" / "u"), "source");
 }
 
 TEST(PosixHazardTest, AFileSizeLimitFailsTheWrite) {
   TempDir dir;
   const std::string data(100000, 'd');
-  testing::writeFile(
+  test::writeFile(
       dir.path() / "a.asar",
       makeArchive(R"({"files":{"big":{"size":100000,"offset":"0"}}})", data));
-  testing::ProcessOptions options;
+  test::ProcessOptions options;
   options.fileSizeLimit = 4096;
-  testing::ProcessResult result =
+  test::ProcessResult result =
       runQuarrow({dir.path() / "a.asar", dir.path() / "out"}, options);
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_EQ(result.out, "");
@@ -115,10 +113,10 @@ TEST(PosixHazardTest, AFileSizeLimitFailsTheWrite) {
 
 TEST(PosixHazardTest, AnUnreadableUnpackedDirectoryEndsEvenAnUnusedRun) {
   TempDir dir;
-  testing::writeFile(dir.path() / "a.asar", makeArchive(R"({"files":{}})"));
+  test::writeFile(dir.path() / "a.asar", makeArchive(R"({"files":{}})"));
   std::filesystem::create_symlink(dir.path() / "a.asar.unpacked",
                                   dir.path() / "a.asar.unpacked");
-  testing::ProcessResult result =
+  test::ProcessResult result =
       runQuarrow({dir.path() / "a.asar", dir.path() / "out"});
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_EQ(
@@ -132,18 +130,18 @@ TEST(PosixHazardTest, ArgumentBytesThatAreNotUtf8RoundTrip) {
   TempDir dir;
   const std::string archiveName = "a\xFF\xC0.asar";
   const std::string outputName = "out\xED\xA0\x80\xFE";
-  testing::writeFile(
+  test::writeFile(
       dir.path() / archiveName,
       makeArchive(R"({"files":{"f":{"size":1,"offset":"0"}}})", "z"));
-  testing::ProcessResult result =
+  test::ProcessResult result =
       runQuarrow({dir.path() / archiveName, dir.path() / outputName});
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(result.exitCode, 0);
-  EXPECT_EQ(testing::readFile(dir.path() / outputName / "f"), "z");
+  EXPECT_EQ(test::readFile(dir.path() / outputName / "f"), "z");
   // And failure messages show the same bytes.
   std::filesystem::remove(dir.path() / archiveName);
-  testing::writeFile(dir.path() / archiveName,
-                     makeArchive(R"({"files":{"u":{"unpacked":true}}})"));
+  test::writeFile(dir.path() / archiveName,
+                  makeArchive(R"({"files":{"u":{"unpacked":true}}})"));
   result = runQuarrow({dir.path() / archiveName, dir.path() / outputName});
   EXPECT_NE(
       result.err.find(
@@ -155,14 +153,14 @@ TEST(PosixHazardTest, ArgumentBytesThatAreNotUtf8RoundTrip) {
 
 TEST(PosixHazardTest, AnUnpackedCopyPastAFileSizeLimitFailsTheCopy) {
   TempDir dir;
-  testing::writeFile(dir.path() / "a.asar",
-                     makeArchive(R"({"files":{"u":{"unpacked":true}}})"));
+  test::writeFile(dir.path() / "a.asar",
+                  makeArchive(R"({"files":{"u":{"unpacked":true}}})"));
   std::filesystem::create_directory(dir.path() / "a.asar.unpacked");
-  testing::writeFile(dir.path() / "a.asar.unpacked" / "u",
-                     std::string(100000, 'u'));
-  testing::ProcessOptions options;
+  test::writeFile(dir.path() / "a.asar.unpacked" / "u",
+                  std::string(100000, 'u'));
+  test::ProcessOptions options;
   options.fileSizeLimit = 4096;
-  testing::ProcessResult result =
+  test::ProcessResult result =
       runQuarrow({dir.path() / "a.asar", dir.path() / "out"}, options);
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_EQ(
@@ -191,16 +189,16 @@ TEST(PosixHazardTest, AClosedPipeChangesNothingButTheLine) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     TempDir run;
-    testing::writeFile(run.path() / "a.asar", c.archive);
-    testing::ProcessOptions options;
+    test::writeFile(run.path() / "a.asar", c.archive);
+    test::ProcessOptions options;
     options.outputClosed = c.outputClosed;
     options.errorClosed = !c.outputClosed;
-    testing::ProcessResult result =
+    test::ProcessResult result =
         runQuarrow({run.path() / "a.asar", run.path() / "out"}, options);
     EXPECT_EQ(result.exitCode, c.exitCode);
     if (c.exitCode == 0) {
-      EXPECT_EQ(testing::readFile(run.path() / "out" / "a"), "a");
-      EXPECT_EQ(testing::readFile(run.path() / "out" / "d" / "b"), "b");
+      EXPECT_EQ(test::readFile(run.path() / "out" / "a"), "a");
+      EXPECT_EQ(test::readFile(run.path() / "out" / "d" / "b"), "b");
     }
   }
 }
@@ -221,10 +219,10 @@ std::vector<std::string> environmentReading(const std::string& bytes) {
 
 TEST(PosixHazardTest, AnArchiveThatMeasuresLessThanItReadsNeverPasses) {
   TempDir dir;
-  testing::ProcessOptions options;
+  test::ProcessOptions options;
   options.environment =
       environmentReading(makeArchive(R"({"files":{"d":{"files":{}}}})"));
-  testing::ProcessResult result =
+  test::ProcessResult result =
       runQuarrow({"/proc/self/environ", dir.path() / "out"}, options);
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_EQ(result.err, failureLine("Invalid ASAR header size"));

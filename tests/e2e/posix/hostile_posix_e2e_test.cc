@@ -21,12 +21,12 @@ namespace quarrow {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::failureLine;
-using testing::kFailed;
-using testing::kSuccess;
-using testing::makeArchive;
-using testing::runQuarrow;
-using testing::TempDir;
+using test::failureLine;
+using test::kFailed;
+using test::kSuccess;
+using test::makeArchive;
+using test::runQuarrow;
+using test::TempDir;
 
 TEST(PosixHostileTest, TheDeepestTreeTheReaderAcceptsIsExtracted) {
   // 511 directory levels put the deepest entry at depth 1022 and the
@@ -42,8 +42,8 @@ TEST(PosixHostileTest, TheDeepestTreeTheReaderAcceptsIsExtracted) {
   }
   header += "}";
   TempDir dir;
-  testing::writeFile(dir.path() / "a.asar", makeArchive(header));
-  testing::ProcessResult result =
+  test::writeFile(dir.path() / "a.asar", makeArchive(header));
+  test::ProcessResult result =
       runQuarrow({dir.path() / "a.asar", dir.path() / "out"});
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(result.out, kSuccess);
@@ -97,34 +97,34 @@ TEST(PosixHostileTest, TheArchiveIsNeverOverwrittenWhateverPathReachesIt) {
   };
   for (const auto& c : cases) {
     TempDir dir;
-    testing::writeFile(dir.path() / "a.asar", archive);
+    test::writeFile(dir.path() / "a.asar", archive);
     fs::path output = c.setUp(dir);
-    testing::ProcessResult result = runQuarrow({dir.path() / "a.asar", output});
+    test::ProcessResult result = runQuarrow({dir.path() / "a.asar", output});
     EXPECT_EQ(result.exitCode, 1) << c.what;
     EXPECT_EQ(result.err, failureLine("Cannot create an extracted file"))
         << c.what;
-    EXPECT_EQ(testing::readFile(dir.path() / "a.asar"), archive) << c.what;
+    EXPECT_EQ(test::readFile(dir.path() / "a.asar"), archive) << c.what;
   }
 }
 
 TEST(PosixHostileTest, FileSizeLimitsOnBothKindsOfFile) {
   TempDir dir;
   const std::string data(8192, 'd');
-  testing::writeFile(
+  test::writeFile(
       dir.path() / "a.asar",
       makeArchive(R"({"files":{"f":{"size":8192,"offset":0}}})", data));
-  testing::writeFile(dir.path() / "b.asar",
-                     makeArchive(R"({"files":{"u":{"unpacked":true}}})"));
+  test::writeFile(dir.path() / "b.asar",
+                  makeArchive(R"({"files":{"u":{"unpacked":true}}})"));
   fs::create_directory(dir.path() / "b.asar.unpacked");
-  testing::writeFile(dir.path() / "b.asar.unpacked" / "u", data);
-  testing::ProcessOptions options;
+  test::writeFile(dir.path() / "b.asar.unpacked" / "u", data);
+  test::ProcessOptions options;
 
   // A limit of exactly the file's size is no failure.
   options.fileSizeLimit = data.size();
-  testing::ProcessResult result =
+  test::ProcessResult result =
       runQuarrow({dir.path() / "a.asar", dir.path() / "out"}, options);
   EXPECT_EQ(result.err, "");
-  EXPECT_EQ(testing::readFile(dir.path() / "out" / "f"), data);
+  EXPECT_EQ(test::readFile(dir.path() / "out" / "f"), data);
 
   // The copy of an unpacked file meets the limit inside the copy, and the
   // failure is the copy's own, with the code the library chose for it.
@@ -154,7 +154,7 @@ TEST(PosixHostileTest, AFifoOrADeviceAsTheArchiveEndsWithoutBlocking) {
       {"/dev/zero", "Invalid ASAR header size"},
   };
   for (const auto& c : cases) {
-    testing::ProcessResult result = runQuarrow({c.archive, dir.path() / "out"});
+    test::ProcessResult result = runQuarrow({c.archive, dir.path() / "out"});
     EXPECT_EQ(result.exitCode, 1) << c.archive;
     EXPECT_EQ(result.err, failureLine(c.message)) << c.archive;
   }
@@ -163,11 +163,10 @@ TEST(PosixHostileTest, AFifoOrADeviceAsTheArchiveEndsWithoutBlocking) {
 
 TEST(PosixHostileTest, ADirectoryWhereAFileGoesCannotBeCreated) {
   TempDir dir;
-  testing::writeFile(
-      dir.path() / "a.asar",
-      makeArchive(R"({"files":{"f":{"size":1,"offset":0}}})", "x"));
+  test::writeFile(dir.path() / "a.asar",
+                  makeArchive(R"({"files":{"f":{"size":1,"offset":0}}})", "x"));
   fs::create_directories(dir.path() / "out" / "f" / "inside");
-  testing::ProcessResult result =
+  test::ProcessResult result =
       runQuarrow({dir.path() / "a.asar", dir.path() / "out"});
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_EQ(result.err, failureLine("Cannot create an extracted file"));

@@ -20,11 +20,11 @@
 namespace quarrow {
 namespace {
 
-using testing::kFailed;
-using testing::kSuccess;
-using testing::makeArchive;
-using testing::runQuarrow;
-using testing::TempDir;
+using test::kFailed;
+using test::kSuccess;
+using test::makeArchive;
+using test::runQuarrow;
+using test::TempDir;
 
 TEST(WindowsProcessTest, WideArgumentsReachTheProgramIntact) {
   TempDir dir;
@@ -34,13 +34,13 @@ TEST(WindowsProcessTest, WideArgumentsReachTheProgramIntact) {
       dir.path() / L"\u0430\u0440\u0445\u0438\u0432-\u4e2d-\U0001F600.asar";
   const std::filesystem::path output =
       dir.path() / L"\u0432\u044b\u0445\u043e\u0434 \u00fc" / L"\u4e2d";
-  testing::writeFile(
+  test::writeFile(
       archive, makeArchive(R"({"files":{"f":{"size":2,"offset":"0"}}})", "hi"));
-  testing::ProcessResult result = runQuarrow({archive, output});
+  test::ProcessResult result = runQuarrow({archive, output});
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(result.out, kSuccess);
   EXPECT_EQ(result.exitCode, 0);
-  EXPECT_EQ(testing::readTree(output), (testing::Tree{{"f", "hi"}}));
+  EXPECT_EQ(test::readTree(output), (test::Tree{{"f", "hi"}}));
 }
 
 TEST(WindowsProcessTest, ReservedDeviceNamesAreNeverWrittenTo) {
@@ -48,9 +48,9 @@ TEST(WindowsProcessTest, ReservedDeviceNamesAreNeverWrittenTo) {
   for (const char* name : {"NUL", "con.txt", "AUX.js", "COM1", "lpt1.bin"}) {
     const std::string header =
         std::string(R"({"files":{")") + name + R"(":{"size":1,"offset":"0"}}})";
-    testing::writeFile(dir.path() / "a.asar", makeArchive(header, "x"));
+    test::writeFile(dir.path() / "a.asar", makeArchive(header, "x"));
     const std::filesystem::path output = dir.path() / "out";
-    testing::ProcessResult result = runQuarrow({dir.path() / "a.asar", output});
+    test::ProcessResult result = runQuarrow({dir.path() / "a.asar", output});
     EXPECT_EQ(result.exitCode, 1) << name;
     EXPECT_EQ(result.err,
               std::string(kFailed) + "Cannot create an extracted file\n")
@@ -61,12 +61,12 @@ TEST(WindowsProcessTest, ReservedDeviceNamesAreNeverWrittenTo) {
 
 TEST(WindowsProcessTest, UnpackedFilesAreNeverCopiedToOrFromADevice) {
   TempDir dir;
-  testing::writeFile(dir.path() / "a.asar",
-                     makeArchive(R"({"files":{"NUL":{"unpacked":true}}})"));
+  test::writeFile(dir.path() / "a.asar",
+                  makeArchive(R"({"files":{"NUL":{"unpacked":true}}})"));
   std::filesystem::create_directory(dir.path() / "a.asar.unpacked");
   const std::u16string source = dir.u16("a.asar.unpacked\\NUL");
   const std::u16string target = dir.u16("out\\NUL");
-  testing::ProcessResult result =
+  test::ProcessResult result =
       runQuarrow({dir.path() / "a.asar", dir.path() / "out"});
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_EQ(result.err, std::string(kFailed) + "copy_file: " +
@@ -82,11 +82,11 @@ TEST(WindowsProcessTest, PathsInMessagesUseTheDefaultCharacterWhereNeeded) {
     GTEST_SKIP() << "written for code page 1252, not " << GetACP();
   }
   TempDir dir;
-  testing::writeFile(dir.path() / "a.asar", makeArchive(R"({"files":{}})"));
+  test::writeFile(dir.path() / "a.asar", makeArchive(R"({"files":{}})"));
   // A file stands where the output directory should be made.
   const std::filesystem::path output = dir.path() / L"out-\u4e2d\u00e9";
-  testing::writeFile(output, "");
-  testing::ProcessResult result = runQuarrow({dir.path() / "a.asar", output});
+  test::writeFile(output, "");
+  test::ProcessResult result = runQuarrow({dir.path() / "a.asar", output});
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_EQ(result.out, "");
   // U+4E2D is not in code page 1252 and shows as '?'; U+00E9 is byte E9.
@@ -109,22 +109,22 @@ std::filesystem::path deepDirectory(const std::filesystem::path& base,
 
 TEST(WindowsProcessTest, PathsPastTheClassicLimitsWork) {
   TempDir dir;
-  testing::writeFile(
+  test::writeFile(
       dir.path() / "a.asar",
       makeArchive(R"({"files":{"d":{"files":{"f":{"size":2,"offset":"0"}}},
                                "l":{"link":"d/f"},"u":{"unpacked":true}}})",
                   "hi"));
   std::filesystem::create_directory(dir.path() / "a.asar.unpacked");
-  testing::writeFile(dir.path() / "a.asar.unpacked" / "u", "unpacked");
+  test::writeFile(dir.path() / "a.asar.unpacked" / "u", "unpacked");
   for (std::size_t length : {250u, 300u, 1000u}) {
     const std::filesystem::path output = deepDirectory(dir.path(), length);
-    testing::ProcessResult result = runQuarrow({dir.path() / "a.asar", output});
+    test::ProcessResult result = runQuarrow({dir.path() / "a.asar", output});
     EXPECT_EQ(result.err, "") << length;
     EXPECT_EQ(result.exitCode, 0) << length;
     // The test's own reads need the extended form at such lengths.
     auto read = [&](const std::filesystem::path& relative) {
-      return testing::readFile(L"\\\\?\\" +
-                               (output / relative).make_preferred().wstring());
+      return test::readFile(L"\\\\?\\" +
+                            (output / relative).make_preferred().wstring());
     };
     EXPECT_EQ(read("d/f"), "hi") << length;
     EXPECT_EQ(read("l"), "hi") << length;
@@ -136,15 +136,15 @@ TEST(WindowsProcessTest, LongPathsKeepTheirMeaningAndTheirTextInMessages) {
   TempDir dir;
   const std::filesystem::path output = deepDirectory(dir.path(), 300);
   // A reserved name is still a device at any length.
-  testing::writeFile(
+  test::writeFile(
       dir.path() / "a.asar",
       makeArchive(R"({"files":{"CON":{"size":1,"offset":"0"}}})", "x"));
-  testing::ProcessResult result = runQuarrow({dir.path() / "a.asar", output});
+  test::ProcessResult result = runQuarrow({dir.path() / "a.asar", output});
   EXPECT_EQ(result.err,
             std::string(kFailed) + "Cannot create an extracted file\n");
   // A failure shows the path as quarrow formed it, without a prefix.
-  testing::writeFile(dir.path() / "a.asar",
-                     makeArchive(R"({"files":{"u":{"unpacked":true}}})"));
+  test::writeFile(dir.path() / "a.asar",
+                  makeArchive(R"({"files":{"u":{"unpacked":true}}})"));
   std::filesystem::create_directory(dir.path() / "a.asar.unpacked");
   const std::u16string source = dir.u16("a.asar.unpacked\\u");
   const std::u16string target = std::u16string(output.u16string()) + u"\\u";
@@ -170,7 +170,7 @@ std::wstring versionString(const std::vector<char>& information,
 }
 
 TEST(WindowsProcessTest, TheExecutableCarriesItsManifestAndVersion) {
-  const std::wstring exe = testing::quarrowExecutable().wstring();
+  const std::wstring exe = test::quarrowExecutable().wstring();
   HMODULE module =
       LoadLibraryExW(exe.c_str(), nullptr,
                      LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);

@@ -17,10 +17,10 @@
 namespace quarrow {
 namespace {
 
-using testing::makeArchive;
-using testing::runExtractionOf;
-using testing::TempDir;
-using testing::Tree;
+using test::makeArchive;
+using test::runExtractionOf;
+using test::TempDir;
+using test::Tree;
 
 // Links l000000 -> l000001 -> ... -> l099999, the last naming `end`.
 std::string chainHeader(const std::string& end) {
@@ -55,7 +55,7 @@ TEST(LinkChainTest, AHundredThousandLinksInARing) {
   EXPECT_EQ(runExtractionOf(dir, makeArchive(chainHeader("l000000"), "c")),
             "Circular ASAR link");
   // "f" comes first in key order and is the only thing written.
-  EXPECT_EQ(testing::readTree(dir.path() / "out"), (Tree{{"f", "c"}}));
+  EXPECT_EQ(test::readTree(dir.path() / "out"), (Tree{{"f", "c"}}));
 }
 
 }  // namespace

@@ -19,18 +19,18 @@
 namespace quarrow {
 namespace {
 
-using testing::TempDir;
+using test::TempDir;
 
 TEST(UnpackedRaceTest, ATargetSwappedForTheArchiveIsNeverWritten) {
   TempDir dir;
   const std::string archive =
-      testing::makeArchive(R"({"files":{"u":{"unpacked":true}}})");
-  testing::writeFile(dir.path() / "a.asar", archive);
+      test::makeArchive(R"({"files":{"u":{"unpacked":true}}})");
+  test::writeFile(dir.path() / "a.asar", archive);
   std::filesystem::create_directory(dir.path() / "a.asar.unpacked");
-  testing::writeFile(dir.path() / "a.asar.unpacked" / "u", "copied");
+  test::writeFile(dir.path() / "a.asar.unpacked" / "u", "copied");
   const std::filesystem::path out = dir.path() / "out";
   std::filesystem::create_directory(out);
-  testing::writeFile(out / "u", "plain");
+  test::writeFile(out / "u", "plain");
 
   // Flips out/u between a plain file and a link to the archive, each in one
   // atomic rename, for as long as the runs go on.
@@ -42,19 +42,18 @@ TEST(UnpackedRaceTest, ATargetSwappedForTheArchiveIsNeverWritten) {
     while (!done) {
       symlink((dir.path() / "a.asar").c_str(), link.c_str());
       rename(link.c_str(), target.c_str());
-      testing::writeFile(plain, "plain");
+      test::writeFile(plain, "plain");
       rename(plain.c_str(), target.c_str());
     }
   });
   int refused = 0;
   for (int run = 0; run < 2000; ++run) {
-    std::string failure = testing::runExtraction(dir);
+    std::string failure = test::runExtraction(dir);
     if (!failure.empty()) {
       EXPECT_EQ(failure, "Cannot create an extracted file");
       ++refused;
     }
-    ASSERT_EQ(testing::readFile(dir.path() / "a.asar"), archive)
-        << "run " << run;
+    ASSERT_EQ(test::readFile(dir.path() / "a.asar"), archive) << "run " << run;
   }
   done = true;
   swapper.join();

@@ -13,7 +13,7 @@
 namespace quarrow {
 namespace {
 
-using testing::TempDir;
+using test::TempDir;
 
 TEST(InspectProcessTest, AClosedPipeEndsTheOutputQuietly) {
   TempDir dir;
@@ -26,8 +26,8 @@ TEST(InspectProcessTest, AClosedPipeEndsTheOutputQuietly) {
   files +=
       R"(,"stale":{"size":1,"offset":"0","integrity":{"algorithm":"SHA256","hash":")" +
       std::string(64, '0') + "\"}}";
-  testing::writeFile(dir.path() / "big.asar",
-                     testing::makeArchive("{\"files\":{" + files + "}}", "x"));
+  test::writeFile(dir.path() / "big.asar",
+                  test::makeArchive("{\"files\":{" + files + "}}", "x"));
   struct Case {
     std::vector<std::filesystem::path> arguments;
     int exitCode;
@@ -37,10 +37,10 @@ TEST(InspectProcessTest, AClosedPipeEndsTheOutputQuietly) {
       {{"verify", "--json", dir.path() / "big.asar"}, 1},
   };
   for (const Case& c : cases) {
-    testing::ProcessOptions options;
-    options.executable = testing::inspectExecutable();
+    test::ProcessOptions options;
+    options.executable = test::inspectExecutable();
     options.outputClosed = true;
-    testing::ProcessResult result = testing::runQuarrow(c.arguments, options);
+    test::ProcessResult result = test::runQuarrow(c.arguments, options);
     EXPECT_EQ(result.exitCode, c.exitCode) << c.arguments[0];
     EXPECT_EQ(result.err, "");
   }

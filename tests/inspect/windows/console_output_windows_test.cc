@@ -13,7 +13,7 @@
 namespace quarrow::platform::windows {
 namespace {
 
-using quarrow::testing::TempDir;
+using quarrow::test::TempDir;
 
 TEST(HandleOutputTest, ConsolesGetCharactersEverythingElseUtf8) {
   TempDir dir;
@@ -36,7 +36,7 @@ TEST(HandleOutputTest, ConsolesGetCharactersEverythingElseUtf8) {
   HandleOutput plain(file, nullptr);
   EXPECT_EQ(plain.writeText(text), inspect::WriteOutcome::Written);
   CloseHandle(file);
-  EXPECT_EQ(quarrow::testing::readFile(dir.path() / "out"), "\r\n\xFF" + text);
+  EXPECT_EQ(quarrow::test::readFile(dir.path() / "out"), "\r\n\xFF" + text);
 }
 
 }  // namespace

@@ -23,9 +23,9 @@
 namespace quarrow::platform {
 namespace {
 
-using testing::readFile;
-using testing::TempDir;
-using testing::writeFile;
+using test::readFile;
+using test::TempDir;
+using test::writeFile;
 
 const FileIdentity kNoFile{~std::uint64_t{0}, ~std::uint64_t{0}};
 
@@ -34,7 +34,7 @@ TEST(OutputFilePosixTest, CreatesAndTruncatesRegularFiles) {
   writeFile(dir.path() / "old", "previous longer content");
   for (const char* name : {"new", "old"}) {
     OutputFile file;
-    ASSERT_TRUE(file.create(dir.u16(name), kNoFile)) << name;
+    ASSERT_TRUE(file.create(dir.u16(name), kNoFile, 1)) << name;
     ASSERT_TRUE(file.write("abc", 3));
     ASSERT_TRUE(file.close());
     EXPECT_EQ(readFile(dir.path() / name), "abc");
@@ -45,10 +45,14 @@ TEST(OutputFilePosixTest, RefusesWhatIsNoRegularFileWithoutBlocking) {
   TempDir dir;
   ASSERT_EQ(mkfifo((dir.path() / "fifo").c_str(), 0666), 0);
   std::filesystem::create_directory(dir.path() / "directory");
-  for (const std::u16string& target :
-       {dir.u16("fifo"), dir.u16("directory"), std::u16string(u"/dev/null")}) {
-    OutputFile file;
-    EXPECT_FALSE(file.create(target, kNoFile));
+  // Empty files, which may be made in one step, are refused alike.
+  for (std::uint64_t size : {0u, 1u}) {
+    for (const std::u16string& target : {dir.u16("fifo"), dir.u16("directory"),
+                                         std::u16string(u"/dev/null")}) {
+      OutputFile file;
+      EXPECT_FALSE(file.create(target, kNoFile, size))
+          << narrowPathText(target) << " " << size;
+    }
   }
 }
 
@@ -60,9 +64,12 @@ TEST(OutputFilePosixTest, RefusesTheProtectedFileByAnyPath) {
   std::filesystem::create_symlink(dir.path() / "archive", dir.path() / "soft");
   InputFile archive;
   ASSERT_TRUE(archive.open(dir.u16("archive")));
-  for (const char* name : {"archive", "hard", "soft"}) {
-    OutputFile file;
-    EXPECT_FALSE(file.create(dir.u16(name), archive.identity())) << name;
+  for (std::uint64_t size : {0u, 1u}) {
+    for (const char* name : {"archive", "hard", "soft"}) {
+      OutputFile file;
+      EXPECT_FALSE(file.create(dir.u16(name), archive.identity(), size))
+          << name << " " << size;
+    }
   }
   EXPECT_EQ(readFile(dir.path() / "archive"), "precious");
 }

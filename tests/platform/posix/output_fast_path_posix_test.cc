@@ -1,5 +1,5 @@
 // The shortcuts of the output layer: each must leave exactly what the plain
-// way would, and step aside without a trace when it cannot.
+// way would.
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,9 +15,9 @@
 namespace quarrow::platform {
 namespace {
 
-using testing::readFile;
-using testing::TempDir;
-using testing::writeFile;
+using test::readFile;
+using test::TempDir;
+using test::writeFile;
 
 const FileIdentity kNoFile{~std::uint64_t{0}, ~std::uint64_t{0}};
 
@@ -27,9 +27,11 @@ mode_t currentUmask() {
   return mask;
 }
 
-TEST(CreateEmptyFileTest, MakesAnEmptyRegularFileWithTheUsualMode) {
+TEST(EmptyOutputFileTest, IsARegularFileWithTheUsualMode) {
   TempDir dir;
-  ASSERT_TRUE(createEmptyFile(dir.u16("new")));
+  OutputFile output;
+  ASSERT_TRUE(output.create(dir.u16("new"), kNoFile, 0));
+  ASSERT_TRUE(output.close());
   struct stat status {};
   ASSERT_EQ(stat((dir.path() / "new").c_str(), &status), 0);
   EXPECT_TRUE(S_ISREG(status.st_mode));
@@ -37,32 +39,31 @@ TEST(CreateEmptyFileTest, MakesAnEmptyRegularFileWithTheUsualMode) {
   EXPECT_EQ(status.st_mode & 07777, 0666 & ~currentUmask());
 }
 
-TEST(CreateEmptyFileTest, StepsAsideForAnythingInTheWay) {
+TEST(EmptyOutputFileTest, MeetsWhatIsInTheWayAsAnyOtherFile) {
   TempDir dir;
   writeFile(dir.path() / "file", "content");
   ASSERT_EQ(mkfifo((dir.path() / "fifo").c_str(), 0666), 0);
   std::filesystem::create_directory(dir.path() / "directory");
   std::filesystem::create_symlink(dir.path() / "target",
                                   dir.path() / "dangling");
-  for (const char* name :
-       {"file", "fifo", "directory", "dangling", "missing/child"}) {
-    EXPECT_FALSE(createEmptyFile(dir.u16(name))) << name;
+  const struct {
+    const char* name;
+    bool created;
+  } cases[] = {{"file", true},
+               {"fifo", false},
+               {"directory", false},
+               {"dangling", true},
+               {"missing/child", false}};
+  for (const auto& c : cases) {
+    OutputFile output;
+    EXPECT_EQ(output.create(dir.u16(c.name), kNoFile, 0), c.created) << c.name;
+    EXPECT_TRUE(output.close()) << c.name;
   }
-  // Nothing was cut, replaced or made behind a link.
-  EXPECT_EQ(readFile(dir.path() / "file"), "content");
+  // An existing file is cut; a dangling link is written through.
+  EXPECT_EQ(readFile(dir.path() / "file"), "");
   EXPECT_TRUE(std::filesystem::is_fifo(dir.path() / "fifo"));
   EXPECT_TRUE(std::filesystem::is_symlink(dir.path() / "dangling"));
-  EXPECT_FALSE(std::filesystem::exists(dir.path() / "target"));
-}
-
-char scratch[16];
-
-// Copies with copyFrom, and by hand where it fails, as the walk does.
-void append(OutputFile& output, InputFile& source, std::uint64_t offset,
-            const std::string& bytes) {
-  if (!output.copyFrom(source, offset, bytes.size(), scratch, sizeof scratch)) {
-    ASSERT_TRUE(output.write(bytes.data(), bytes.size()));
-  }
+  EXPECT_EQ(readFile(dir.path() / "target"), "");
 }
 
 TEST(CopyFromTest, AppendsTheRangeAfterWhatWasWritten) {
@@ -72,57 +73,67 @@ TEST(CopyFromTest, AppendsTheRangeAfterWhatWasWritten) {
   InputFile source;
   ASSERT_TRUE(source.open(dir.u16("source")));
   OutputFile output;
-  ASSERT_TRUE(output.create(dir.u16("out"), source.identity()));
+  ASSERT_TRUE(output.create(dir.u16("out"), source.identity(), 10));
   ASSERT_TRUE(output.write("<", 1));
-  append(output, source, 10, data.substr(10, 5));
-  append(output, source, 0, data.substr(0, 3));
+  EXPECT_EQ(output.copyFrom(source, 10, 5), CopyOutcome::Copied);
+  EXPECT_EQ(output.copyFrom(source, 0, 3), CopyOutcome::Copied);
+  EXPECT_EQ(output.copyFrom(source, 3, 0), CopyOutcome::Copied);
   ASSERT_TRUE(output.write(">", 1));
   ASSERT_TRUE(output.close());
   EXPECT_EQ(readFile(dir.path() / "out"), "<abcde012>");
 }
 
-TEST(CopyFromTest, ASourceThatEndsTooSoonLeavesTheFileAsItWas) {
+TEST(CopyFromTest, ASourceThatEndsTooSoonKeepsOnlyTheWholeChunksBefore) {
   TempDir dir;
-  writeFile(dir.path() / "source", "0123456789");
+  const std::string data(kCopyChunkSize + 10, 's');
+  writeFile(dir.path() / "source", data);
   InputFile source;
   ASSERT_TRUE(source.open(dir.u16("source")));
   OutputFile output;
-  ASSERT_TRUE(output.create(dir.u16("out"), kNoFile));
+  ASSERT_TRUE(output.create(dir.u16("out"), kNoFile, 1));
   ASSERT_TRUE(output.write("head", 4));
-  // Six bytes are there, ten are asked for: none of them may stay.
-  EXPECT_FALSE(output.copyFrom(source, 4, 10, scratch, sizeof scratch));
-  EXPECT_FALSE(output.copyFrom(source, 100, 1, scratch, sizeof scratch));
+  // The second chunk has ten of the twenty bytes asked for: none may stay.
+  EXPECT_EQ(output.copyFrom(source, 0, kCopyChunkSize + 20),
+            CopyOutcome::SourceEnded);
+  EXPECT_EQ(output.copyFrom(source, data.size() + 90, 1),
+            CopyOutcome::SourceEnded);
   // Later data lands right after what was there before.
   ASSERT_TRUE(output.write("tail", 4));
   ASSERT_TRUE(output.close());
-  EXPECT_EQ(readFile(dir.path() / "out"), "headtail");
+  EXPECT_EQ(readFile(dir.path() / "out"),
+            "head" + data.substr(0, kCopyChunkSize) + "tail");
 }
 
-TEST(CopyFromTest, WhatTheKernelWillNotCopyGoesThroughTheScratchBuffer) {
+TEST(CopyFromTest, WhatTheKernelWillNotCopyGoesThroughTheBuffer) {
   TempDir dir;
   // A device: the kernel copies only between regular files.
   InputFile zeros;
   ASSERT_TRUE(zeros.open(u"/dev/zero"));
   OutputFile output;
-  ASSERT_TRUE(output.create(dir.u16("out"), kNoFile));
+  ASSERT_TRUE(output.create(dir.u16("out"), kNoFile, 1));
   ASSERT_TRUE(output.write("x", 1));
-  ASSERT_TRUE(output.copyFrom(zeros, 0, 100, scratch, sizeof scratch));
-  ASSERT_TRUE(output.copyFrom(zeros, 5, 3, scratch, sizeof scratch));
+  EXPECT_EQ(output.copyFrom(zeros, 0, kCopyChunkSize + 100),
+            CopyOutcome::Copied);
+  EXPECT_EQ(output.copyFrom(zeros, 5, 3), CopyOutcome::Copied);
   ASSERT_TRUE(output.close());
-  EXPECT_EQ(readFile(dir.path() / "out"), "x" + std::string(103, '\0'));
+  EXPECT_EQ(readFile(dir.path() / "out"),
+            "x" + std::string(kCopyChunkSize + 103, '\0'));
 }
 
-TEST(CopyFromTest, AnExistingFileIsStillCutBeforeTheCopy) {
+TEST(CopyFromTest, OneObjectWritesOneFileAfterAnother) {
   TempDir dir;
   writeFile(dir.path() / "source", "new");
-  writeFile(dir.path() / "out", "old and much longer");
+  writeFile(dir.path() / "second", "old and much longer");
   InputFile source;
   ASSERT_TRUE(source.open(dir.u16("source")));
   OutputFile output;
-  ASSERT_TRUE(output.create(dir.u16("out"), source.identity()));
-  append(output, source, 0, "new");
-  ASSERT_TRUE(output.close());
-  EXPECT_EQ(readFile(dir.path() / "out"), "new");
+  for (const char* name : {"first", "second"}) {
+    ASSERT_TRUE(output.create(dir.u16(name), source.identity(), 3)) << name;
+    EXPECT_EQ(output.copyFrom(source, 0, 3), CopyOutcome::Copied) << name;
+    ASSERT_TRUE(output.close()) << name;
+    // An existing file is still cut before the copy.
+    EXPECT_EQ(readFile(dir.path() / name), "new") << name;
+  }
 }
 
 }  // namespace

@@ -23,9 +23,9 @@
 namespace quarrow::platform {
 namespace {
 
-using testing::readFile;
-using testing::TempDir;
-using testing::writeFile;
+using test::readFile;
+using test::TempDir;
+using test::writeFile;
 
 const FileIdentity kNoFile{~std::uint64_t{0}, ~std::uint64_t{0}};
 
@@ -428,14 +428,14 @@ TEST(OutputFileWindowsTest, CreatesAndTruncatesOnlyAfterTheChecks) {
   ASSERT_TRUE(archive.open(dir.u16("archive")));
   for (const char* name : {"archive", "hard"}) {
     OutputFile file;
-    EXPECT_FALSE(file.create(dir.u16(name), archive.identity())) << name;
+    EXPECT_FALSE(file.create(dir.u16(name), archive.identity(), 1)) << name;
   }
   EXPECT_EQ(readFile(dir.path() / "archive"), "precious");
 
   std::string big(3 << 20, 'b');
   for (const char* name : {"new", "old"}) {
     OutputFile file;
-    ASSERT_TRUE(file.create(dir.u16(name), archive.identity())) << name;
+    ASSERT_TRUE(file.create(dir.u16(name), archive.identity(), 1)) << name;
     ASSERT_TRUE(file.write("abc", 3));
     ASSERT_TRUE(file.write(big.data(), big.size()));
     ASSERT_TRUE(file.close());
@@ -443,7 +443,7 @@ TEST(OutputFileWindowsTest, CreatesAndTruncatesOnlyAfterTheChecks) {
   }
   std::filesystem::create_directory(dir.path() / "directory");
   OutputFile directory;
-  EXPECT_FALSE(directory.create(dir.u16("directory"), kNoFile));
+  EXPECT_FALSE(directory.create(dir.u16("directory"), kNoFile, 1));
 }
 
 TEST(OutputFileWindowsTest, RefusesReservedDeviceNamesAndWritesNothing) {
@@ -453,7 +453,7 @@ TEST(OutputFileWindowsTest, RefusesReservedDeviceNamesAndWritesNothing) {
         "con.asar", "Com1.bin", "aux.tar.gz", "NUL "}) {
     std::u16string path = dir.u16(name);
     OutputFile file;
-    EXPECT_FALSE(file.create(path, kNoFile)) << name;
+    EXPECT_FALSE(file.create(path, kNoFile, 1)) << name;
   }
   // Each name opened a device or nothing; no file took any of them.
   EXPECT_TRUE(std::filesystem::is_empty(dir.path()));

@@ -13,7 +13,7 @@
 
 #include "support/process.h"
 
-namespace quarrow::testing {
+namespace quarrow::test {
 namespace {
 
 void drain(int (&fds)[2], std::string& out, std::string& err) {
@@ -128,4 +128,4 @@ ProcessResult runQuarrow(const std::vector<std::filesystem::path>& arguments,
   return result;
 }
 
-}  // namespace quarrow::testing
+}  // namespace quarrow::test

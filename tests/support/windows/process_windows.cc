@@ -9,7 +9,7 @@
 
 #include "support/process.h"
 
-namespace quarrow::testing {
+namespace quarrow::test {
 namespace {
 
 struct HandleCloser {
@@ -181,4 +181,4 @@ ProcessResult runQuarrow(const std::vector<std::filesystem::path>& arguments,
   return result;
 }
 
-}  // namespace quarrow::testing
+}  // namespace quarrow::test
