@@ -11,6 +11,7 @@
 
 #include "json/json_arena.h"
 #include "json/json_value.h"
+#include "text/utf.h"
 
 namespace quarrow {
 namespace {
@@ -38,20 +39,6 @@ bool isWhitespace(char16_t unit) {
 
 bool isDigit(char16_t unit) {
   return unit >= u'0' && unit <= u'9';
-}
-
-// The value of a hexadecimal digit, or -1.
-int hexDigitValue(char16_t unit) {
-  if (unit >= u'0' && unit <= u'9') {
-    return unit - u'0';
-  }
-  if (unit >= u'a' && unit <= u'f') {
-    return unit - u'a' + 10;
-  }
-  if (unit >= u'A' && unit <= u'F') {
-    return unit - u'A' + 10;
-  }
-  return -1;
 }
 
 // Units that end a run of ordinary string content.

@@ -148,6 +148,48 @@ const unsigned char* unsignedBytes(std::string_view bytes) {
   return reinterpret_cast<const unsigned char*>(bytes.data());
 }
 
+// Decodes the well-formed sequences of `bytes`. At a byte that starts none,
+// `stray(p, available, out)` writes what stands for it through `out` and
+// answers how many bytes that took. Never more units than bytes: each
+// sequence gives at most one unit per byte, and so must `stray`.
+template <typename Stray>
+std::u16string decodeLeniently(std::string_view bytes, Stray stray) {
+  const unsigned char* p = unsignedBytes(bytes);
+  std::size_t size = bytes.size();
+  std::u16string text(size, u'\0');
+  char16_t* out = text.data();
+  std::size_t i = 0;
+  while (i < size) {
+    std::size_t length = sequenceLength(p + i, size - i);
+    if (length == 0) {
+      i += stray(p + i, size - i, out);
+    } else {
+      out = putUtf16(out, decodeSequence(p + i, length));
+      i += length;
+    }
+  }
+  text.resize(static_cast<std::size_t>(out - text.data()));
+  return text;
+}
+
+// Calls `visit(codePoint, lone)` for each code point of `text`: a surrogate
+// pair as one, and a lone surrogate as itself with `lone` set. Stops early
+// when `visit` answers false; answers whether it went to the end.
+template <typename Visit>
+bool forEachCodePoint(std::u16string_view text, Visit visit) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char16_t unit = text[i];
+    bool pair = isHighSurrogate(unit) && i + 1 < text.size() &&
+                isLowSurrogate(text[i + 1]);
+    char32_t codePoint = pair ? combineSurrogates(unit, text[++i]) : unit;
+    bool lone = !pair && (isHighSurrogate(unit) || isLowSurrogate(unit));
+    if (!visit(codePoint, lone)) {
+      return false;
+    }
+  }
+  return true;
+}
+
 // The first pass of the strict decoder: checks every sequence and counts
 // the UTF-16 units the second pass will write.
 std::optional<std::size_t> countStrictUnits(std::string_view bytes) {
@@ -208,41 +250,23 @@ std::optional<std::u16string> decodeUtf8Strict(std::string_view bytes) {
 std::optional<std::string> encodeUtf8Strict(std::u16string_view text) {
   std::string bytes;
   bytes.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    char16_t unit = text[i];
-    if (isHighSurrogate(unit) && i + 1 < text.size() &&
-        isLowSurrogate(text[i + 1])) {
-      putUtf8(bytes, combineSurrogates(unit, text[i + 1]));
-      ++i;
-    } else if (isHighSurrogate(unit) || isLowSurrogate(unit)) {
-      return std::nullopt;
-    } else {
-      putUtf8(bytes, unit);
-    }
+  bool wellFormed = forEachCodePoint(text, [&](char32_t codePoint, bool lone) {
+    putUtf8(bytes, codePoint);
+    return !lone;
+  });
+  if (!wellFormed) {
+    return std::nullopt;
   }
   return bytes;
 }
 
 std::u16string decodeUtf8Escaped(std::string_view bytes) {
-  const unsigned char* p = unsignedBytes(bytes);
-  std::size_t size = bytes.size();
-  // Never more units than bytes: each sequence gives at most one unit per
-  // byte, and an escaped byte gives one.
-  std::u16string text(size, u'\0');
-  char16_t* out = text.data();
-  std::size_t i = 0;
-  while (i < size) {
-    std::size_t length = sequenceLength(p + i, size - i);
-    if (length == 0) {
-      *out++ = static_cast<char16_t>(kEscapeBase + p[i]);
-      ++i;
-    } else {
-      out = putUtf16(out, decodeSequence(p + i, length));
-      i += length;
-    }
-  }
-  text.resize(static_cast<std::size_t>(out - text.data()));
-  return text;
+  return decodeLeniently(
+      bytes,
+      [](const unsigned char* p, std::size_t, char16_t*& out) -> std::size_t {
+        *out++ = static_cast<char16_t>(kEscapeBase + p[0]);
+        return 1;
+      });
 }
 
 std::string encodeUtf8Escaped(std::u16string_view text) {
@@ -277,66 +301,57 @@ std::string encodeUtf8Shown(std::u16string_view text) {
   static constexpr char kHexDigits[] = "0123456789abcdef";
   std::string bytes;
   bytes.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    char16_t unit = text[i];
-    if (isHighSurrogate(unit) && i + 1 < text.size() &&
-        isLowSurrogate(text[i + 1])) {
-      putUtf8(bytes, combineSurrogates(unit, text[i + 1]));
-      ++i;
-    } else if (unit < 0x20 || (unit >= 0x7F && unit <= 0x9F) ||
-               isHighSurrogate(unit) || isLowSurrogate(unit)) {
+  forEachCodePoint(text, [&](char32_t codePoint, bool lone) {
+    if (lone || codePoint < 0x20 || (codePoint >= 0x7F && codePoint <= 0x9F)) {
       bytes += "\\u";
       for (int shift = 12; shift >= 0; shift -= 4) {
-        bytes += kHexDigits[(unit >> shift) & 0xF];
+        bytes += kHexDigits[(codePoint >> shift) & 0xF];
       }
     } else {
-      putUtf8(bytes, unit);
+      putUtf8(bytes, codePoint);
     }
-  }
+    return true;
+  });
   return bytes;
 }
 
 std::string encodeUtf8Generalized(std::u16string_view text) {
   std::string bytes;
   bytes.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    char16_t unit = text[i];
-    if (isHighSurrogate(unit) && i + 1 < text.size() &&
-        isLowSurrogate(text[i + 1])) {
-      putUtf8(bytes, combineSurrogates(unit, text[i + 1]));
-      ++i;
-    } else {
-      putUtf8(bytes, unit);
-    }
-  }
+  forEachCodePoint(text, [&](char32_t codePoint, bool) {
+    putUtf8(bytes, codePoint);
+    return true;
+  });
   return bytes;
 }
 
 std::u16string decodeUtf8Generalized(std::string_view bytes) {
-  const unsigned char* p = unsignedBytes(bytes);
-  std::size_t size = bytes.size();
-  std::u16string text(size, u'\0');
-  char16_t* out = text.data();
-  std::size_t i = 0;
-  while (i < size) {
-    std::size_t length = sequenceLength(p + i, size - i);
-    // ED A0..BF xx: a surrogate on its own, as encoding wrote it.
-    bool surrogate = length == 0 && p[i] == 0xED && size - i >= 3 &&
-                     p[i + 1] >= 0xA0 && isContinuation(p[i + 1]) &&
-                     isContinuation(p[i + 2]);
-    if (surrogate) {
-      length = 3;
-    }
-    if (length == 0) {
-      *out++ = kReplacementCharacter;
-      ++i;
-      continue;
-    }
-    out = putUtf16(out, decodeSequence(p + i, length));
-    i += length;
+  return decodeLeniently(bytes,
+                         [](const unsigned char* p, std::size_t available,
+                            char16_t*& out) -> std::size_t {
+                           // ED A0..BF xx: a surrogate on its own, as encoding
+                           // wrote it.
+                           if (p[0] == 0xED && available >= 3 && p[1] >= 0xA0 &&
+                               isContinuation(p[1]) && isContinuation(p[2])) {
+                             out = putUtf16(out, decodeSequence(p, 3));
+                             return 3;
+                           }
+                           *out++ = kReplacementCharacter;
+                           return 1;
+                         });
+}
+
+int hexDigitValue(char16_t unit) {
+  if (unit >= u'0' && unit <= u'9') {
+    return unit - u'0';
   }
-  text.resize(static_cast<std::size_t>(out - text.data()));
-  return text;
+  if (unit >= u'a' && unit <= u'f') {
+    return unit - u'a' + 10;
+  }
+  if (unit >= u'A' && unit <= u'F') {
+    return unit - u'A' + 10;
+  }
+  return -1;
 }
 
 }  // namespace quarrow

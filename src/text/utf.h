@@ -41,6 +41,9 @@ std::string encodeUtf8Shown(std::u16string_view text);
 std::string encodeUtf8Generalized(std::u16string_view text);
 std::u16string decodeUtf8Generalized(std::string_view bytes);
 
+// The value of a hexadecimal digit of either case, or -1.
+int hexDigitValue(char16_t unit);
+
 }  // namespace quarrow
 
 #endif  // QUARROW_TEXT_UTF_H_

@@ -15,22 +15,10 @@ std::optional<platform::Sha256::Digest> parseDigest(const JsonValue* value) {
       value->text().size() != 2 * platform::Sha256::kDigestSize) {
     return std::nullopt;
   }
-  auto nibble = [](char16_t c) -> int {
-    if (c >= u'0' && c <= u'9') {
-      return c - u'0';
-    }
-    if (c >= u'a' && c <= u'f') {
-      return c - u'a' + 10;
-    }
-    if (c >= u'A' && c <= u'F') {
-      return c - u'A' + 10;
-    }
-    return -1;
-  };
   platform::Sha256::Digest digest{};
   for (std::size_t i = 0; i < digest.size(); ++i) {
-    int high = nibble(value->text()[2 * i]);
-    int low = nibble(value->text()[2 * i + 1]);
+    int high = hexDigitValue(value->text()[2 * i]);
+    int low = hexDigitValue(value->text()[2 * i + 1]);
     if (high < 0 || low < 0) {
       return std::nullopt;
     }

@@ -333,12 +333,20 @@ InputFile::~InputFile() {
   }
 }
 
+namespace {
+
+// Opens `path` for reading; others may go on reading, writing and even
+// renaming the file.
+HANDLE openForReading(const std::u16string& path) {
+  return CreateFileW(callPath(path).c_str(), GENERIC_READ,
+                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+}  // namespace
+
 bool InputFile::open(const std::u16string& path) {
-  // Others may go on reading, writing and even renaming the archive.
-  HANDLE file =
-      CreateFileW(callPath(path).c_str(), GENERIC_READ,
-                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE file = openForReading(path);
   if (file == INVALID_HANDLE_VALUE) {
     return false;
   }
@@ -357,10 +365,7 @@ bool InputFile::open(const std::u16string& path) {
 }
 
 ErrorCode InputFile::openRegular(const std::u16string& path) {
-  HANDLE file =
-      CreateFileW(callPath(path).c_str(), GENERIC_READ,
-                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE file = openForReading(path);
   if (file == INVALID_HANDLE_VALUE) {
     return lastError();
   }
