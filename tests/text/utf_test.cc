@@ -345,7 +345,7 @@ TEST(Utf8ShownTest, ControlsAndLoneSurrogatesBecomeEscapes) {
       {"plain \xC3\xA9 \xF0\x9F\x98\x80", u"plain \u00E9 \U0001F600"},
       {"a\\u000ab", u"a\nb"},
       {"\\u0000\\u001f\\u007f\\u009f\xC2\xA0",
-       std::u16string(u"\u0000\u001F\u007F\u009F\u00A0", 5)},
+       std::u16string_view(u"\u0000\u001F\u007F\u009F\u00A0", 5)},
       {"\\ud800x\\udc80", u"\xD800x\xDC80"},
       {"back\\slash", u"back\\slash"},
   };
