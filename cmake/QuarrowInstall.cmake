@@ -11,16 +11,23 @@ include(CMakePackageConfigHelpers)
 
 set(QUARROW_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/quarrow)
 
-install(TARGETS quarrow quarrow-inspect
+# quarrow-inspect is left out of builds without CLI11.
+set(QUARROW_PROGRAMS quarrow)
+set(QUARROW_MANUAL_PAGES ${PROJECT_SOURCE_DIR}/docs/quarrow.1)
+if(TARGET quarrow-inspect)
+  list(APPEND QUARROW_PROGRAMS quarrow-inspect)
+  list(APPEND QUARROW_MANUAL_PAGES ${PROJECT_SOURCE_DIR}/docs/quarrow-inspect.1)
+endif()
+
+install(TARGETS ${QUARROW_PROGRAMS}
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT command)
-install(FILES ${PROJECT_SOURCE_DIR}/docs/quarrow.1
-  ${PROJECT_SOURCE_DIR}/docs/quarrow-inspect.1
+install(FILES ${QUARROW_MANUAL_PAGES}
   DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT command)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
   DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT command)
 
 if(WIN32)
-  install(TARGETS quarrow quarrow-inspect
+  install(TARGETS ${QUARROW_PROGRAMS}
     RUNTIME DESTINATION . COMPONENT portable EXCLUDE_FROM_ALL)
   install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
     DESTINATION . COMPONENT portable EXCLUDE_FROM_ALL)
