@@ -78,7 +78,7 @@ FileIdentity identityFrom(const struct stat& status) {
 // Owns a descriptor; closes it when it goes out of scope.
 class ScopedDescriptor {
  public:
-  explicit ScopedDescriptor(int fd) : fd_(fd) {}
+  ScopedDescriptor() = default;
   ~ScopedDescriptor() {
     if (fd_ >= 0) {
       ::close(fd_);
@@ -89,6 +89,12 @@ class ScopedDescriptor {
 
   int get() const { return fd_; }
   int release() { return std::exchange(fd_, -1); }
+  void reset(int fd) {
+    if (fd_ >= 0) {
+      ::close(fd_);
+    }
+    fd_ = fd;
+  }
   // Closes now, and answers 0 or the close's code.
   ErrorCode close() {
     int fd = fd_;
@@ -97,8 +103,24 @@ class ScopedDescriptor {
   }
 
  private:
-  int fd_;
+  int fd_ = -1;
 };
+
+// Opens `path` with `flags`, without blocking (a FIFO swapped in cannot
+// stall the run) and, with O_CREAT, with `mode`, then judges what was
+// opened: 0 for a regular file, whose status lands in `status`; EINVAL for
+// anything else; else the system's code.
+ErrorCode openRegularFile(const std::string& path, int flags, mode_t mode,
+                          ScopedDescriptor& file, struct stat& status) {
+  file.reset(retryOnInterrupt([&] {
+    return ::open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
+                  mode);
+  }));
+  if (file.get() < 0 || fstat(file.get(), &status) != 0) {
+    return errno;
+  }
+  return S_ISREG(status.st_mode) ? 0 : EINVAL;
+}
 
 // A copy keeps the source's permission bits but never set-user-ID,
 // set-group-ID or sticky: a copy made by root must not become a privileged
@@ -319,34 +341,18 @@ CopyResult copyFile(const std::u16string& source, const std::u16string& target,
   }
 
   // Then the same judgements on what was opened: either path may name
-  // something else by now. Non-blocking, so that a FIFO swapped in cannot
-  // stall the run.
-  ScopedDescriptor input(retryOnInterrupt([&] {
-    return ::open(from.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  }));
-  if (input.get() < 0) {
-    return {errno};
+  // something else by now. No O_TRUNC: nothing is cut before what was
+  // opened has been judged.
+  ScopedDescriptor input;
+  if (ErrorCode code = openRegularFile(from, O_RDONLY, 0, input, sourceStatus);
+      code != 0) {
+    return {code};
   }
-  if (fstat(input.get(), &sourceStatus) != 0) {
-    return {errno};
-  }
-  if (!S_ISREG(sourceStatus.st_mode)) {
-    return {EINVAL};
-  }
-  // No O_TRUNC: nothing is cut before what was opened has been judged.
-  ScopedDescriptor output(retryOnInterrupt([&] {
-    return ::open(to.c_str(),
-                  O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
-                  S_IWUSR);
-  }));
-  if (output.get() < 0) {
-    return {errno};
-  }
-  if (fstat(output.get(), &targetStatus) != 0) {
-    return {errno};
-  }
-  if (!S_ISREG(targetStatus.st_mode)) {
-    return {EINVAL};
+  ScopedDescriptor output;
+  if (ErrorCode code = openRegularFile(to, O_WRONLY | O_CREAT, S_IWUSR, output,
+                                       targetStatus);
+      code != 0) {
+    return {code};
   }
   const FileIdentity opened = identityFrom(targetStatus);
   if (opened == identityFrom(sourceStatus)) {
@@ -402,16 +408,12 @@ bool InputFile::open(const std::u16string& path) {
 }
 
 ErrorCode InputFile::openRegular(const std::u16string& path) {
-  ScopedDescriptor file(retryOnInterrupt([&] {
-    return ::open(nativePath(path).c_str(),
-                  O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  }));
+  ScopedDescriptor file;
   struct stat status {};
-  if (file.get() < 0 || fstat(file.get(), &status) != 0) {
-    return errno;
-  }
-  if (!S_ISREG(status.st_mode)) {
-    return EINVAL;
+  if (ErrorCode code =
+          openRegularFile(nativePath(path), O_RDONLY, 0, file, status);
+      code != 0) {
+    return code;
   }
   handle_ = file.release();
   identity_ = identityFrom(status);
@@ -480,22 +482,14 @@ bool OutputFile::create(const std::u16string& path,
     // Whatever is there already, or whatever went wrong, the careful path
     // below judges it. No O_TRUNC: what the path names is judged before
     // anything is cut.
-    fd = retryOnInterrupt([&] {
-      return ::open(native.c_str(),
-                    O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
-                    0666);
-    });
-    if (fd < 0) {
-      return false;
-    }
+    ScopedDescriptor file;
     struct stat status {};
-    bool acceptable = fstat(fd, &status) == 0 && S_ISREG(status.st_mode) &&
-                      !(identityFrom(status) == protectedFile);
-    if (!acceptable ||
-        retryOnInterrupt([&] { return ftruncate(fd, 0); }) != 0) {
-      ::close(fd);
+    if (openRegularFile(native, O_WRONLY | O_CREAT, 0666, file, status) != 0 ||
+        identityFrom(status) == protectedFile ||
+        retryOnInterrupt([&] { return ftruncate(file.get(), 0); }) != 0) {
       return false;
     }
+    fd = file.release();
   }
   handle_ = fd;
   return true;
