@@ -19,8 +19,8 @@
 #include <string_view>
 #include <system_error>
 
-#include "archive/archive_extractor.h"
 #include "check.h"
+#include "extract/archive_extractor.h"
 #include "json/json_parser.h"
 #include "json/json_value.h"
 #include "text/utf.h"

@@ -16,8 +16,8 @@
 #include <string>
 #include <string_view>
 
-#include "archive/archive_extractor.h"
 #include "check.h"
+#include "extract/archive_extractor.h"
 #include "json/json_parser.h"
 #include "json/json_value.h"
 #include "utf8_reference.h"

@@ -1,10 +1,10 @@
 #include "archive/entry_rules.h"
 
 #include <cstdint>
-#include <limits>
 #include <stdexcept>
 
 #include "json/json_value.h"
+#include "text/decimal.h"
 
 namespace quarrow {
 namespace {
@@ -41,20 +41,16 @@ std::uint64_t readNumericField(const JsonValue* field) {
       field->text().empty()) {
     throw std::runtime_error(kMissingField);
   }
-  constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
-  std::uint64_t value = 0;
-  for (char16_t unit : field->text()) {
-    if (unit < u'0' || unit > u'9') {
-      throw std::runtime_error(kInvalidField);
-    }
-    auto digit = static_cast<std::uint64_t>(unit - u'0');
-    // Refuse before multiplying, so nothing ever wraps.
-    if (value > (kMax - digit) / 10) {
-      throw std::runtime_error(kFieldTooLarge);
-    }
-    value = value * 10 + digit;
+  Decimal number = readDecimal(field->text());
+  switch (number.status) {
+  case Decimal::Status::Read:
+    break;
+  case Decimal::Status::NotDigits:
+    throw std::runtime_error(kInvalidField);
+  case Decimal::Status::TooLarge:
+    throw std::runtime_error(kFieldTooLarge);
   }
-  return value;
+  return number.value;
 }
 
 void checkEntryName(std::u16string_view name) {

@@ -2,10 +2,10 @@
 
 #include <exception>
 
-#include "platform/fs.h"
+#include "platform/file_system.h"
 #include "quarrow/quarrow.h"
 
-namespace quarrow {
+namespace quarrow::cli {
 namespace {
 
 constexpr char kUsageLine[] =
@@ -34,4 +34,4 @@ int runCommandLine(const std::vector<std::u16string>& arguments,
   }
 }
 
-}  // namespace quarrow
+}  // namespace quarrow::cli

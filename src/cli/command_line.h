@@ -5,8 +5,9 @@
 #include <string>
 #include <vector>
 
-namespace quarrow {
+namespace quarrow::cli {
 
+// quarrow's exit codes: 1 is a failed extraction, 2 a wrong argument count.
 inline constexpr int kExitSuccess = 0;
 inline constexpr int kExitFailure = 1;
 inline constexpr int kExitUsage = 2;
@@ -17,6 +18,6 @@ inline constexpr int kExitUsage = 2;
 int runCommandLine(const std::vector<std::u16string>& arguments,
                    std::ostream& out, std::ostream& err);
 
-}  // namespace quarrow
+}  // namespace quarrow::cli
 
 #endif  // QUARROW_CLI_COMMAND_LINE_H_

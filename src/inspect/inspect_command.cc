@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/fs.h"
+#include "platform/file_system.h"
 #include "quarrow/quarrow.h"
 #include "text/utf.h"
 
@@ -25,7 +25,7 @@ constexpr char kProgram[] = "quarrow-inspect";
 // the run goes on, so that the exit code is what it would have been.
 class Writer {
  public:
-  explicit Writer(Output& output) : output_(output) {}
+  explicit Writer(platform::Output& output) : output_(output) {}
 
   void text(std::string_view text) {
     if (!closed_) {
@@ -39,55 +39,42 @@ class Writer {
   }
 
  private:
-  void settle(WriteOutcome outcome) {
-    if (outcome == WriteOutcome::Closed) {
+  void settle(platform::WriteOutcome outcome) {
+    if (outcome == platform::WriteOutcome::Closed) {
       closed_ = true;
-    } else if (outcome == WriteOutcome::Failed) {
+    } else if (outcome == platform::WriteOutcome::Failed) {
       throw std::runtime_error("cannot write the output: " + output_.failure());
     }
   }
 
-  Output& output_;
+  platform::Output& output_;
   bool closed_ = false;
 };
 
-// A path below the archive's root with '/' separators.
-std::u16string slashPath(const std::filesystem::path& path) {
-  std::u16string text = platform::fromNativePath(path);
+// A path below the archive's root as it is shown, with '/' separators.
+std::string shownPath(const std::filesystem::path& path,
+                      ShownForm form = ShownForm::Text) {
   if constexpr (std::filesystem::path::preferred_separator != '/') {
-    std::replace(
-        text.begin(), text.end(),
-        static_cast<char16_t>(std::filesystem::path::preferred_separator),
-        u'/');
+    std::filesystem::path::string_type text = path.native();
+    std::replace(text.begin(), text.end(),
+                 std::filesystem::path::preferred_separator,
+                 std::filesystem::path::value_type{'/'});
+    return platform::shownPath(text, form);
   }
-  return text;
+  return platform::shownPath(path, form);
 }
 
-// A JSON string of UTF-8 `text` whose controls and lone surrogates are
-// already escapes: only the quotation mark, the backslash that is no escape
-// and what is left below U+0020 need one.
-std::string jsonString(std::string_view text, bool backslashesAreEscapes) {
-  std::string json = "\"";
-  for (char c : text) {
-    if (c == '"' || (c == '\\' && !backslashesAreEscapes)) {
-      json += '\\';
-      json += c;
-    } else if (static_cast<unsigned char>(c) < 0x20) {
-      static constexpr char kDigits[] = "0123456789abcdef";
-      json += "\\u00";
-      json += kDigits[(c >> 4) & 0xF];
-      json += kDigits[c & 0xF];
-    } else {
-      json += c;
-    }
-  }
-  return json + "\"";
+// A JSON string of a path or of the library's text.
+std::string jsonPath(const std::filesystem::path& path) {
+  return "\"" + shownPath(path, ShownForm::JsonString) + "\"";
+}
+std::string jsonText(std::string_view text) {
+  return "\"" + platform::shownNarrowText(text, ShownForm::JsonString) + "\"";
 }
 
-// A name as it is shown: a backslash in it always starts an escape, since
-// no entry name holds one.
-std::string shownPath(const std::filesystem::path& path) {
-  return encodeUtf8Shown(slashPath(path));
+// The library's text (a detail, a failure message): it can hold names.
+std::string shownText(std::string_view text) {
+  return platform::shownNarrowText(text, ShownForm::Text);
 }
 
 std::string listLine(const Entry& entry, bool json) {
@@ -95,7 +82,7 @@ std::string listLine(const Entry& entry, bool json) {
     return shownPath(entry.path) +
            (entry.kind == EntryKind::Directory ? "/\n" : "\n");
   }
-  std::string line = "{\"path\": " + jsonString(shownPath(entry.path), true);
+  std::string line = "{\"path\": " + jsonPath(entry.path);
   switch (entry.kind) {
   case EntryKind::Directory:
     return line + ", \"kind\": \"directory\"}\n";
@@ -130,13 +117,13 @@ int verify(const std::filesystem::path& archive, bool json, Writer& out) {
   verifyArchive(archive, [&](const IntegrityReport& report) {
     ++counts[static_cast<int>(report.status)];
     if (json) {
-      out.text("{\"path\": " + jsonString(shownPath(report.path), true) +
-               ", \"status\": \"" + statusName(report.status) +
-               "\", \"detail\": " + jsonString(report.detail, false) + "}\n");
+      out.text("{\"path\": " + jsonPath(report.path) + ", \"status\": \"" +
+               statusName(report.status) +
+               "\", \"detail\": " + jsonText(report.detail) + "}\n");
     } else if (report.status != IntegrityStatus::Verified &&
                report.status != IntegrityStatus::NoRecord) {
       out.text(std::string(statusName(report.status)) + " " +
-               shownPath(report.path) + ": " + report.detail + "\n");
+               shownPath(report.path) + ": " + shownText(report.detail) + "\n");
     }
   });
   auto count = [&](IntegrityStatus status) {
@@ -165,7 +152,8 @@ int verify(const std::filesystem::path& archive, bool json, Writer& out) {
 }  // namespace
 
 int runInspect(const std::vector<std::string>& arguments,
-               const ArgumentPath& argumentPath, Output& out, Output& err) {
+               const ArgumentPath& argumentPath, platform::Output& out,
+               platform::Output& err) {
   CLI::App app("Lists, reads and verifies ASAR archives.", kProgram);
   // Before the subcommands, which copy it: "/tmp/a.asar" is a path.
   app.allow_windows_style_options(false);
@@ -232,7 +220,8 @@ int runInspect(const std::vector<std::string>& arguments,
     return verify(archivePath, json, output);
   } catch (const std::exception& failure) {
     try {
-      error.text(std::string(kProgram) + ": " + failure.what() + "\n");
+      error.text(std::string(kProgram) + ": " + shownText(failure.what()) +
+                 "\n");
     } catch (const std::exception&) {
     }
     return kExitFailure;

@@ -6,10 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "inspect/output.h"
+#include "platform/console_output.h"
 
 namespace quarrow::inspect {
 
+// quarrow-inspect's exit codes: 1 is a finding of verify, not a failure.
 inline constexpr int kExitSuccess = 0;
 inline constexpr int kExitFinding = 1;
 inline constexpr int kExitFailure = 2;
@@ -21,7 +22,8 @@ using ArgumentPath = std::function<std::filesystem::path(const std::string&)>;
 // rest, each in UTF-8 (on POSIX the bytes as they came). Returns the exit
 // code.
 int runInspect(const std::vector<std::string>& arguments,
-               const ArgumentPath& argumentPath, Output& out, Output& err);
+               const ArgumentPath& argumentPath, platform::Output& out,
+               platform::Output& err);
 
 }  // namespace quarrow::inspect
 

@@ -4,7 +4,7 @@
 #include <exception>
 #include <utility>
 
-#include "extract/file_system.h"
+#include "platform/filesystem_error.h"
 #include "quarrow/quarrow.h"
 
 // Where the library's calls meet their callers: failures inside become

@@ -1,11 +1,11 @@
-// The public interface: the walk's failures become quarrow::Error, and the
-// walk's items become entries.
+// The public interface: extraction, and the listing of what it would write.
 
 #include "quarrow/quarrow.h"
 
-#include "archive/archive_extractor.h"
+#include "archive/archive_reader.h"
+#include "extract/archive_extractor.h"
 #include "library/call_boundary.h"
-#include "platform/fs.h"
+#include "platform/file_system.h"
 
 namespace quarrow {
 namespace {
@@ -13,17 +13,24 @@ namespace {
 using library::callBack;
 using library::throwingErrors;
 
-EntryKind entryKind(WalkItem::Kind kind) {
-  switch (kind) {
-  case WalkItem::Kind::Directory:
-    return EntryKind::Directory;
-  case WalkItem::Kind::File:
-    return EntryKind::File;
-  case WalkItem::Kind::UnpackedFile:
-    break;
+// Hands each item to the caller as an Entry.
+class Lister : public ArchiveConsumer {
+ public:
+  explicit Lister(const std::function<void(const Entry&)>& visit)
+      : visit_(visit) {}
+
+  void take(const ArchiveItem& item) override {
+    Entry entry{platform::toNativePath(item.relativePath), item.kind,
+                item.data.position, item.data.size,
+                item.kind == EntryKind::UnpackedFile
+                    ? platform::toNativePath(item.unpackedSource)
+                    : std::filesystem::path()};
+    callBack(visit_, entry);
   }
-  return EntryKind::UnpackedFile;
-}
+
+ private:
+  const std::function<void(const Entry&)>& visit_;
+};
 
 }  // namespace
 
@@ -50,14 +57,10 @@ void extractArchive(const std::filesystem::path& archive,
 void listArchive(const std::filesystem::path& archive,
                  const std::function<void(const Entry&)>& visit) {
   throwingErrors([&] {
-    ArchiveExtractor extractor(platform::fromNativePath(archive), u"");
-    extractor.list([&](const WalkItem& item) {
-      Entry entry{platform::toNativePath(item.relativePath),
-                  entryKind(item.kind), item.position, item.size,
-                  item.source != nullptr ? platform::toNativePath(*item.source)
-                                         : std::filesystem::path()};
-      callBack(visit, entry);
-    });
+    ArchiveReader reader(platform::fromNativePath(archive));
+    reader.readHeader();
+    Lister lister(visit);
+    reader.walk(lister);
   });
 }
 

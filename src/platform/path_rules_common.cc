@@ -1,5 +1,7 @@
 #include "platform/path_rules_common.h"
 
+#include "platform/path.h"
+
 namespace quarrow::path::common {
 namespace {
 
@@ -99,3 +101,47 @@ bool equalWithSeparatorRuns(std::u16string_view a, std::u16string_view b,
 }
 
 }  // namespace quarrow::path::common
+
+namespace quarrow::path {
+
+std::size_t PathRules::rootLength(std::u16string_view path) const {
+  std::size_t length = rootNameLength(path);
+  while (length < path.size() && isSeparator(path[length])) {
+    ++length;
+  }
+  return length;
+}
+
+std::u16string PathRules::appendPath(std::u16string_view left,
+                                     std::u16string_view right) const {
+  return common::appendPath(left, right, syntax_);
+}
+
+std::u16string PathRules::parentPath(std::u16string_view path) const {
+  return common::parentPath(path, rootLength(path), syntax_);
+}
+
+std::u16string PathRules::extension(std::u16string_view path) const {
+  return common::extension(path, rootLength(path), syntax_);
+}
+
+std::u16string PathRules::removeExtension(std::u16string_view path) const {
+  return common::removeExtension(path, rootLength(path), syntax_);
+}
+
+bool PathRules::pathsEqual(std::u16string_view a, std::u16string_view b) const {
+  std::size_t aName = rootNameLength(a);
+  std::size_t bName = rootNameLength(b);
+  if (a.substr(0, aName) != b.substr(0, bName)) {
+    return false;
+  }
+  std::size_t aRoot = rootLength(a);
+  std::size_t bRoot = rootLength(b);
+  if ((aRoot > aName) != (bRoot > bName)) {
+    return false;
+  }
+  return common::equalWithSeparatorRuns(a.substr(aRoot), b.substr(bRoot),
+                                        syntax_);
+}
+
+}  // namespace quarrow::path

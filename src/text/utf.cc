@@ -190,6 +190,32 @@ bool forEachCodePoint(std::u16string_view text, Visit visit) {
   return true;
 }
 
+// Whether `p` starts the three-byte form of a surrogate, ED A0..BF xx, as
+// generalised UTF-8 writes it.
+bool isSurrogateForm(const unsigned char* p, std::size_t available) {
+  return available >= 3 && p[0] == 0xED && p[1] >= 0xA0 &&
+         isContinuation(p[1]) && isContinuation(p[2]);
+}
+
+// Appends one code point as showUtf16 shows it; `escape` for one that is no
+// character (a lone surrogate, a stray byte).
+void putShown(std::string& out, char32_t codePoint, bool escape,
+              ShownForm form) {
+  static constexpr char kHexDigits[] = "0123456789abcdef";
+  if (escape || codePoint < 0x20 || (codePoint >= 0x7F && codePoint <= 0x9F)) {
+    out += "\\u";
+    for (int shift = 12; shift >= 0; shift -= 4) {
+      out += kHexDigits[(codePoint >> shift) & 0xF];
+    }
+  } else if (form == ShownForm::JsonString &&
+             (codePoint == U'"' || codePoint == U'\\')) {
+    out += '\\';
+    out += static_cast<char>(codePoint);
+  } else {
+    putUtf8(out, codePoint);
+  }
+}
+
 // The first pass of the strict decoder: checks every sequence and counts
 // the UTF-16 units the second pass will write.
 std::optional<std::size_t> countStrictUnits(std::string_view bytes) {
@@ -297,22 +323,36 @@ std::string encodeUtf8Escaped(std::u16string_view text) {
   return bytes;
 }
 
-std::string encodeUtf8Shown(std::u16string_view text) {
-  static constexpr char kHexDigits[] = "0123456789abcdef";
+std::string showUtf16(std::u16string_view text, ShownForm form) {
   std::string bytes;
   bytes.reserve(text.size());
   forEachCodePoint(text, [&](char32_t codePoint, bool lone) {
-    if (lone || codePoint < 0x20 || (codePoint >= 0x7F && codePoint <= 0x9F)) {
-      bytes += "\\u";
-      for (int shift = 12; shift >= 0; shift -= 4) {
-        bytes += kHexDigits[(codePoint >> shift) & 0xF];
-      }
-    } else {
-      putUtf8(bytes, codePoint);
-    }
+    putShown(bytes, codePoint, lone, form);
     return true;
   });
   return bytes;
+}
+
+std::string showBytes(std::string_view bytes, ShownForm form) {
+  const unsigned char* p = unsignedBytes(bytes);
+  std::size_t size = bytes.size();
+  std::string shown;
+  shown.reserve(size);
+  std::size_t i = 0;
+  while (i < size) {
+    std::size_t length = sequenceLength(p + i, size - i);
+    if (length != 0) {
+      putShown(shown, decodeSequence(p + i, length), false, form);
+    } else if (isSurrogateForm(p + i, size - i)) {
+      length = 3;
+      putShown(shown, decodeSequence(p + i, length), true, form);
+    } else {
+      length = 1;
+      putShown(shown, kEscapeBase + p[i], true, form);
+    }
+    i += length;
+  }
+  return shown;
 }
 
 std::string encodeUtf8Generalized(std::u16string_view text) {
@@ -331,8 +371,7 @@ std::u16string decodeUtf8Generalized(std::string_view bytes) {
                             char16_t*& out) -> std::size_t {
                            // ED A0..BF xx: a surrogate on its own, as encoding
                            // wrote it.
-                           if (p[0] == 0xED && available >= 3 && p[1] >= 0xA0 &&
-                               isContinuation(p[1]) && isContinuation(p[2])) {
+                           if (isSurrogateForm(p, available)) {
                              out = putUtf16(out, decodeSequence(p, 3));
                              return 3;
                            }

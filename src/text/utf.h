@@ -28,11 +28,25 @@ std::u16string decodeUtf8Escaped(std::string_view bytes);
 // three-byte generalised UTF-8 form. Never fails.
 std::string encodeUtf8Escaped(std::u16string_view text);
 
-// Encodes UTF-16 as UTF-8 for showing: a control character (U+0000 to
-// U+001F, U+007F to U+009F) or a lone surrogate becomes a backslash, "u" and
-// four lower-case hex digits, so the result is always well-formed and
-// printable. Everything else, a backslash included, is encoded as it is.
-std::string encodeUtf8Shown(std::u16string_view text);
+// How text is shown: as text, or inside the quotes of a JSON string, where
+// the quotation mark and the backslash take escapes too.
+enum class ShownForm { Text, JsonString };
+
+// UTF-16 as UTF-8 for showing: a control character (U+0000 to U+001F, U+007F
+// to U+009F) or a lone surrogate becomes a backslash, "u" and four
+// lower-case hex digits, so the result is always well-formed and printable.
+// Everything else is encoded as it is.
+std::string showUtf16(std::u16string_view text, ShownForm form);
+inline std::string encodeUtf8Shown(std::u16string_view text) {
+  return showUtf16(text, ShownForm::Text);
+}
+
+// Bytes meant to be UTF-8 (POSIX names and messages) as showUtf16 shows
+// text: well-formed sequences as their characters, the three-byte form of a
+// surrogate (ED A0 80 to ED BF BF) as that surrogate's escape, never paired
+// with a neighbour, and each byte that starts neither as the escape of
+// U+DC00 + byte, as decodeUtf8Escaped takes it.
+std::string showBytes(std::string_view bytes, ShownForm form);
 
 // UTF-16 as UTF-8 that keeps lone surrogates, each in its three-byte form
 // (ED A0 80 to ED BF BF), and back: every UTF-16 text round-trips. How

@@ -4,6 +4,7 @@
 #include <limits>
 #include <stdexcept>
 
+#include "text/decimal.h"
 #include "text/utf.h"
 
 namespace quarrow {
@@ -30,22 +31,22 @@ std::optional<platform::Sha256::Digest> parseDigest(const JsonValue* value) {
 // A Number written as digits only and not 0; a value past 2^64 - 1 counts
 // as 2^64 - 1, which no file reaches.
 std::optional<std::uint64_t> parseBlockSize(const JsonValue& value) {
-  if (value.kind() != JsonKind::Number || value.text().empty()) {
+  if (value.kind() != JsonKind::Number) {
     return std::nullopt;
   }
-  std::uint64_t result = 0;
-  for (char16_t c : value.text()) {
-    if (c < u'0' || c > u'9') {
-      return std::nullopt;
-    }
-    std::uint64_t digit = c - u'0';
-    constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
-    result = result > (kMax - digit) / 10 ? kMax : result * 10 + digit;
+  Decimal number = readDecimal(value.text());
+  switch (number.status) {
+  case Decimal::Status::Read:
+    break;
+  case Decimal::Status::NotDigits:
+    return std::nullopt;
+  case Decimal::Status::TooLarge:
+    return std::numeric_limits<std::uint64_t>::max();
   }
-  if (result == 0) {
+  if (number.value == 0) {
     return std::nullopt;
   }
-  return result;
+  return number.value;
 }
 
 // How many pieces of `blockSize` make `size` bytes, the last one shorter.
@@ -103,64 +104,72 @@ std::variant<IntegrityRecord, std::string> judgeRecord(
   return record;
 }
 
-Comparison compareContent(const IntegrityRecord& record, std::uint64_t size,
-                          const ContentReader& read, char* buffer,
-                          std::size_t bufferSize) {
-  const std::uint64_t blockSize =
-      record.blockSize.value_or(std::numeric_limits<std::uint64_t>::max());
-  // One block, or none: the whole hash serves for it too.
-  const bool singleBlock = size <= blockSize;
-  platform::Sha256 whole;
-  platform::Sha256 block;
-  std::vector<platform::Sha256::Digest> blockDigests;
-  std::uint64_t inBlock = 0;
-  for (std::uint64_t done = 0; done < size;) {
-    auto piece = static_cast<std::size_t>(std::min<std::uint64_t>(
-        {size - done, bufferSize, blockSize - inBlock}));
-    if (read(done, buffer, piece) != piece) {
-      return {Comparison::Outcome::EndedEarly, {}};
-    }
-    whole.update(buffer, piece);
-    if (!singleBlock) {
-      block.update(buffer, piece);
-      inBlock += piece;
-      if (inBlock == blockSize || done + piece == size) {
-        blockDigests.push_back(block.finish());
-        inBlock = 0;
-      }
-    }
-    done += piece;
-  }
-  const platform::Sha256::Digest wholeDigest = whole.finish();
-  if (singleBlock && size > 0) {
-    blockDigests.push_back(wholeDigest);
-  }
+ContentHasher::ContentHasher(std::uint64_t size, std::uint64_t blockSize)
+    : size_(size),
+      blockSize_(blockSize),
+      singleBlock_(blockSize == 0 || size <= blockSize) {}
 
+void ContentHasher::update(const char* data, std::size_t count) {
+  whole_.update(data, count);
+  done_ += count;
+  if (singleBlock_) {
+    return;
+  }
+  while (count > 0) {
+    auto piece = static_cast<std::size_t>(
+        std::min<std::uint64_t>(count, blockSize_ - inBlock_));
+    block_.update(data, piece);
+    inBlock_ += piece;
+    data += piece;
+    count -= piece;
+    if (inBlock_ == blockSize_ || (count == 0 && done_ == size_)) {
+      blockDigests_.push_back(block_.finish());
+      inBlock_ = 0;
+    }
+  }
+}
+
+platform::Sha256::Digest ContentHasher::finishWhole() {
+  platform::Sha256::Digest digest = whole_.finish();
+  // One piece, or none: the whole hash serves for it too.
+  if (singleBlock_ && size_ > 0) {
+    blockDigests_.push_back(digest);
+  }
+  return digest;
+}
+
+ContentHasher hasherFor(const IntegrityRecord& record, std::uint64_t size) {
+  return ContentHasher(size, record.blockSize.value_or(0));
+}
+
+Comparison compareContent(const IntegrityRecord& record, ContentHasher& hasher,
+                          std::uint64_t size) {
+  const platform::Sha256::Digest wholeDigest = hasher.finishWhole();
+  std::vector<platform::Sha256::Digest> blockDigests = hasher.blocks();
   if (record.blockSize) {
+    const std::uint64_t blockSize = *record.blockSize;
     const std::uint64_t expected = pieceCount(size, blockSize);
     const std::uint64_t listed = record.blocks.size();
     // Packers differ on an exact multiple: some add the hash of no bytes.
     const bool trailingEmpty = size % blockSize == 0 && listed == expected + 1;
     if (listed != expected && !trailingEmpty) {
-      return {Comparison::Outcome::Differs,
-              std::to_string(listed) + " blocks listed, " +
-                  std::to_string(expected) + " expected"};
+      return {false, std::to_string(listed) + " blocks listed, " +
+                         std::to_string(expected) + " expected"};
     }
     if (trailingEmpty) {
-      blockDigests.push_back(block.finish());
+      blockDigests.push_back(hasher.digestOfNothing());
     }
   }
   if (wholeDigest != record.hash) {
-    return {Comparison::Outcome::Differs, "hash differs"};
+    return {false, "hash differs"};
   }
   for (std::size_t i = 0; i < record.blocks.size(); ++i) {
     if (blockDigests[i] != record.blocks[i]) {
-      return {Comparison::Outcome::Differs,
-              "block " + std::to_string(i + 1) + " of " +
-                  std::to_string(record.blocks.size()) + " differs"};
+      return {false, "block " + std::to_string(i + 1) + " of " +
+                         std::to_string(record.blocks.size()) + " differs"};
     }
   }
-  return {Comparison::Outcome::Matches, {}};
+  return {true, {}};
 }
 
 }  // namespace quarrow

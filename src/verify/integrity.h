@@ -3,7 +3,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <variant>
@@ -28,26 +27,47 @@ struct IntegrityRecord {
 std::variant<IntegrityRecord, std::string> judgeRecord(
     const JsonValue& integrity);
 
-// Reads up to `count` bytes of a file from `offset`; fewer only where the
-// file ends.
-using ContentReader = std::function<std::size_t(
-    std::uint64_t offset, char* buffer, std::size_t count)>;
+// The SHA-256 of content as it streams past: of the whole, and of each
+// blockSize piece of it, the last one shorter. Each byte is hashed at most
+// twice, and once when the content is a single piece.
+class ContentHasher {
+ public:
+  // `size`: the length of the content to come; `blockSize` 0 for no pieces.
+  ContentHasher(std::uint64_t size, std::uint64_t blockSize);
+  void update(const char* data, std::size_t count);
+  // After all `size` bytes: the digest of the whole, and of each piece.
+  platform::Sha256::Digest finishWhole();
+  const std::vector<platform::Sha256::Digest>& blocks() const {
+    return blockDigests_;
+  }
+  // The digest of no bytes, from the same hasher.
+  platform::Sha256::Digest digestOfNothing() { return block_.finish(); }
+
+ private:
+  std::uint64_t size_;
+  std::uint64_t blockSize_;
+  bool singleBlock_;
+  std::uint64_t done_ = 0;
+  std::uint64_t inBlock_ = 0;
+  platform::Sha256 whole_;
+  platform::Sha256 block_;
+  std::vector<platform::Sha256::Digest> blockDigests_;
+};
 
 // How content compares with its record.
 struct Comparison {
-  enum class Outcome { Matches, Differs, EndedEarly };
-  Outcome outcome;
-  // Differs: the first difference.
+  bool matches;
+  // Else: the first difference.
   std::string detail;
 };
 
-// How the `size` bytes that `read` delivers compare with `record`, with the
-// detail of the first difference, or that the content ended before `size`.
-// Each byte is hashed at most twice: for the whole and for its block, and
-// once when the content is a single block.
-Comparison compareContent(const IntegrityRecord& record, std::uint64_t size,
-                          const ContentReader& read, char* buffer,
-                          std::size_t bufferSize);
+// How the `size` bytes that `hasher` took compare with `record`, with the
+// detail of the first difference. `hasher` was made for `record`.
+Comparison compareContent(const IntegrityRecord& record, ContentHasher& hasher,
+                          std::uint64_t size);
+
+// A hasher for content of `size` bytes checked against `record`.
+ContentHasher hasherFor(const IntegrityRecord& record, std::uint64_t size);
 
 }  // namespace quarrow
 

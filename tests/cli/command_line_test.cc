@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace quarrow {
+namespace quarrow::cli {
 namespace {
 
 constexpr char kUsage[] =
@@ -50,4 +50,4 @@ TEST(CommandLineTest, EmptyArgumentsFailToOpenTheArchive) {
 }
 
 }  // namespace
-}  // namespace quarrow
+}  // namespace quarrow::cli

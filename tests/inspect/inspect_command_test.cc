@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/fs.h"
+#include "platform/file_system.h"
 #include "quarrow/quarrow.h"
 #include "support/archive_builder.h"
 #include "support/temp_dir.h"
@@ -21,23 +21,23 @@ using quarrow::test::TempDir;
 
 // Keeps what it is given; can play a reader that goes away after `limit`
 // writes, or a write that fails.
-class RecordingOutput : public Output {
+class RecordingOutput : public platform::Output {
  public:
-  WriteOutcome writeText(std::string_view shown) override {
+  platform::WriteOutcome writeText(std::string_view shown) override {
     return writeBytes(shown);
   }
-  WriteOutcome writeBytes(std::string_view bytes) override {
+  platform::WriteOutcome writeBytes(std::string_view bytes) override {
     if (writes_++ >= limit) {
       return outcomeAfterLimit;
     }
     text.append(bytes);
-    return WriteOutcome::Written;
+    return platform::WriteOutcome::Written;
   }
   std::string failure() const override { return "disk full"; }
 
   std::string text;
   std::size_t limit = static_cast<std::size_t>(-1);
-  WriteOutcome outcomeAfterLimit = WriteOutcome::Closed;
+  platform::WriteOutcome outcomeAfterLimit = platform::WriteOutcome::Closed;
 
  private:
   std::size_t writes_ = 0;
@@ -225,7 +225,7 @@ TEST(InspectCommandTest, AClosedReaderKeepsTheExitCodeAWriteFailureEndsTheRun) {
 
   RecordingOutput failing;
   failing.limit = 1;
-  failing.outcomeAfterLimit = WriteOutcome::Failed;
+  failing.outcomeAfterLimit = platform::WriteOutcome::Failed;
   Outcome failed = inspect({"list", archive}, failing);
   EXPECT_EQ(failed.exitCode, 2);
   EXPECT_EQ(failed.err,

@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/fs.h"
+#include "platform/file_system.h"
 #include "quarrow/quarrow.h"
 #include "support/archive_builder.h"
 #include "support/process.h"

@@ -48,7 +48,7 @@ TEST(WindowsPathRulesTest, AppendPath) {
       {u"C:\\out", u"a\\b", u"C:\\out\\a\\b"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(windows::appendPath(c.left, c.right), c.joined)
+    EXPECT_EQ(windows::rules.appendPath(c.left, c.right), c.joined)
         << show(c.left) << " + " << show(c.right);
   }
 }
@@ -106,9 +106,9 @@ TEST(WindowsPathRulesTest, ParentExtensionAndRemoveExtension) {
       {u"\\\\.\\COM1", u"\\\\.\\", u"", u"\\\\.\\COM1"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(windows::parentPath(c.path), c.parent) << show(c.path);
-    EXPECT_EQ(windows::extension(c.path), c.extension) << show(c.path);
-    EXPECT_EQ(windows::removeExtension(c.path), c.withoutExtension)
+    EXPECT_EQ(windows::rules.parentPath(c.path), c.parent) << show(c.path);
+    EXPECT_EQ(windows::rules.extension(c.path), c.extension) << show(c.path);
+    EXPECT_EQ(windows::rules.removeExtension(c.path), c.withoutExtension)
         << show(c.path);
   }
 }
@@ -152,7 +152,7 @@ TEST(WindowsPathRulesTest, RootNames) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(windows::rootNameLength(c.path), c.rootName) << show(c.path);
-    EXPECT_EQ(windows::rootLength(c.path), c.root) << show(c.path);
+    EXPECT_EQ(windows::rules.rootLength(c.path), c.root) << show(c.path);
   }
 }
 
@@ -188,17 +188,17 @@ TEST(WindowsPathRulesTest, PathsEqual) {
       {u"a", u"", false},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(windows::pathsEqual(c.a, c.b), c.equal)
+    EXPECT_EQ(windows::rules.pathsEqual(c.a, c.b), c.equal)
         << show(c.a) << " vs " << show(c.b);
-    EXPECT_EQ(windows::pathsEqual(c.b, c.a), c.equal)
+    EXPECT_EQ(windows::rules.pathsEqual(c.b, c.a), c.equal)
         << show(c.b) << " vs " << show(c.a);
   }
 }
 
 TEST(WindowsPathRulesTest, BothSolidiAreSeparators) {
-  EXPECT_TRUE(windows::isSeparator(u'\\'));
-  EXPECT_TRUE(windows::isSeparator(u'/'));
-  EXPECT_FALSE(windows::isSeparator(u':'));
+  EXPECT_TRUE(windows::rules.isSeparator(u'\\'));
+  EXPECT_TRUE(windows::rules.isSeparator(u'/'));
+  EXPECT_FALSE(windows::rules.isSeparator(u':'));
 }
 
 TEST(PosixPathRulesTest, AppendPath) {
@@ -214,7 +214,7 @@ TEST(PosixPathRulesTest, AppendPath) {
       {u"/out\\", u"a", u"/out\\/a"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(posix::appendPath(c.left, c.right), c.joined)
+    EXPECT_EQ(posix::rules.appendPath(c.left, c.right), c.joined)
         << show(c.left) << " + " << show(c.right);
   }
 }
@@ -251,9 +251,9 @@ TEST(PosixPathRulesTest, ParentExtensionAndRemoveExtension) {
       {u"/d/a.b\\c", u"/d", u".b\\c", u"/d/a"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(posix::parentPath(c.path), c.parent) << show(c.path);
-    EXPECT_EQ(posix::extension(c.path), c.extension) << show(c.path);
-    EXPECT_EQ(posix::removeExtension(c.path), c.withoutExtension)
+    EXPECT_EQ(posix::rules.parentPath(c.path), c.parent) << show(c.path);
+    EXPECT_EQ(posix::rules.extension(c.path), c.extension) << show(c.path);
+    EXPECT_EQ(posix::rules.removeExtension(c.path), c.withoutExtension)
         << show(c.path);
   }
 }
@@ -267,11 +267,11 @@ TEST(PosixPathRulesTest, RootsAndSeparators) {
       {u"/a", 1}, {u"//a", 2}, {u"\\a", 0}, {u"C:/a", 0},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(posix::rootLength(c.path), c.root) << show(c.path);
+    EXPECT_EQ(posix::rules.rootLength(c.path), c.root) << show(c.path);
   }
-  EXPECT_TRUE(posix::isSeparator(u'/'));
-  EXPECT_FALSE(posix::isSeparator(u'\\'));
-  EXPECT_FALSE(posix::isSeparator(u':'));
+  EXPECT_TRUE(posix::rules.isSeparator(u'/'));
+  EXPECT_FALSE(posix::rules.isSeparator(u'\\'));
+  EXPECT_FALSE(posix::rules.isSeparator(u':'));
 }
 
 TEST(PosixPathRulesTest, PathsEqual) {
@@ -291,9 +291,9 @@ TEST(PosixPathRulesTest, PathsEqual) {
       {u"a", u"", false},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(posix::pathsEqual(c.a, c.b), c.equal)
+    EXPECT_EQ(posix::rules.pathsEqual(c.a, c.b), c.equal)
         << show(c.a) << " vs " << show(c.b);
-    EXPECT_EQ(posix::pathsEqual(c.b, c.a), c.equal)
+    EXPECT_EQ(posix::rules.pathsEqual(c.b, c.a), c.equal)
         << show(c.b) << " vs " << show(c.a);
   }
 }
@@ -336,21 +336,11 @@ TEST(PosixPathRulesTest, NormalizeAbsolute) {
 }
 
 TEST(NativePathRulesTest, AreTheRunningPlatformsRules) {
-  const std::u16string_view paths[] = {u"C:\\d\\a.b:c", u"/d/x.y/z.w",
-                                       u"\\\\server\\share"};
-  for (std::u16string_view p : paths) {
 #ifdef _WIN32
-    EXPECT_EQ(parentPath(p), windows::parentPath(p)) << show(p);
-    EXPECT_EQ(extension(p), windows::extension(p)) << show(p);
-    EXPECT_EQ(removeExtension(p), windows::removeExtension(p)) << show(p);
-    EXPECT_EQ(appendPath(p, u"n"), windows::appendPath(p, u"n")) << show(p);
+  EXPECT_EQ(&native, &windows::rules);
 #else
-    EXPECT_EQ(parentPath(p), posix::parentPath(p)) << show(p);
-    EXPECT_EQ(extension(p), posix::extension(p)) << show(p);
-    EXPECT_EQ(removeExtension(p), posix::removeExtension(p)) << show(p);
-    EXPECT_EQ(appendPath(p, u"n"), posix::appendPath(p, u"n")) << show(p);
+  EXPECT_EQ(&native, &posix::rules);
 #endif
-  }
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 
 #include <exception>
 
-#include "archive/archive_extractor.h"
+#include "extract/archive_extractor.h"
 
 namespace quarrow::test {
 

@@ -5,9 +5,10 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <memory>
 #include <utility>
 
-#include "platform/fs.h"
+#include "platform/file_system.h"
 #include "text/utf.h"
 
 namespace quarrow::platform::windows {
@@ -42,18 +43,18 @@ HandleOutput HandleOutput::standard(unsigned long which) {
   });
 }
 
-inspect::WriteOutcome HandleOutput::writeText(std::string_view text) {
+WriteOutcome HandleOutput::writeText(std::string_view text) {
   if (!console_) {
     return writeBytes(text);
   }
   if (console_(decodeUtf8Generalized(text))) {
-    return inspect::WriteOutcome::Written;
+    return WriteOutcome::Written;
   }
   error_ = GetLastError();
-  return inspect::WriteOutcome::Failed;
+  return WriteOutcome::Failed;
 }
 
-inspect::WriteOutcome HandleOutput::writeBytes(std::string_view bytes) {
+WriteOutcome HandleOutput::writeBytes(std::string_view bytes) {
   while (!bytes.empty()) {
     auto piece = static_cast<DWORD>(std::min(bytes.size(), kMaxPiece));
     DWORD written = 0;
@@ -61,14 +62,15 @@ inspect::WriteOutcome HandleOutput::writeBytes(std::string_view bytes) {
                    nullptr) ||
         written == 0) {
       error_ = GetLastError();
-      // The reading end of a pipe has gone.
-      return error_ == ERROR_NO_DATA || error_ == ERROR_BROKEN_PIPE
-                 ? inspect::WriteOutcome::Closed
-                 : inspect::WriteOutcome::Failed;
+      // The reading end of a pipe has gone: each of these can say so.
+      return error_ == ERROR_NO_DATA || error_ == ERROR_BROKEN_PIPE ||
+                     error_ == ERROR_PIPE_NOT_CONNECTED
+                 ? WriteOutcome::Closed
+                 : WriteOutcome::Failed;
     }
     bytes.remove_prefix(written);
   }
-  return inspect::WriteOutcome::Written;
+  return WriteOutcome::Written;
 }
 
 std::string HandleOutput::failure() const {
@@ -76,3 +78,17 @@ std::string HandleOutput::failure() const {
 }
 
 }  // namespace quarrow::platform::windows
+
+namespace quarrow::platform {
+
+std::unique_ptr<Output> standardOutput() {
+  return std::make_unique<windows::HandleOutput>(
+      windows::HandleOutput::standard(STD_OUTPUT_HANDLE));
+}
+
+std::unique_ptr<Output> standardError() {
+  return std::make_unique<windows::HandleOutput>(
+      windows::HandleOutput::standard(STD_ERROR_HANDLE));
+}
+
+}  // namespace quarrow::platform

@@ -5,17 +5,17 @@
 #include <string>
 #include <string_view>
 
-#include "inspect/output.h"
+#include "platform/console_output.h"
 
 namespace quarrow::platform::windows {
 
 // Writes UTF-16 text to a console; false when the console refuses it.
 using ConsoleWriter = std::function<bool(std::u16string_view)>;
 
-// A standard stream of quarrow-inspect. Text goes to a console through
+// A standard stream of a command. Text goes to a console through
 // `console` as its characters, when the stream is one; anywhere else, and
 // bytes always, go out as they are.
-class HandleOutput : public inspect::Output {
+class HandleOutput : public Output {
  public:
   // `handle` is a HANDLE; `console` is empty when the handle is no console.
   HandleOutput(void* handle, ConsoleWriter console);
@@ -24,8 +24,8 @@ class HandleOutput : public inspect::Output {
   // WriteConsoleW when it is a console.
   static HandleOutput standard(unsigned long which);
 
-  inspect::WriteOutcome writeText(std::string_view text) override;
-  inspect::WriteOutcome writeBytes(std::string_view bytes) override;
+  WriteOutcome writeText(std::string_view text) override;
+  WriteOutcome writeBytes(std::string_view bytes) override;
   std::string failure() const override;
 
  private:

@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/fs.h"
+#include "platform/file_system.h"
 #include "support/archive_builder.h"
 #include "support/process.h"
 #include "support/temp_dir.h"

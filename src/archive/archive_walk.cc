@@ -1,0 +1,181 @@
+// The walk of the archive's tree in extraction's order, and the search for
+// one path along the same rules.
+
+#include <cstdint>
+#include <limits>
+#include <ranges>
+#include <stdexcept>
+
+#include "archive/archive_reader.h"
+#include "archive/entry_rules.h"
+#include "platform/path.h"
+
+namespace quarrow {
+namespace {
+
+constexpr char kInvalidDirectory[] = "Invalid ASAR directory";
+constexpr char kOutsideArchive[] = "ASAR file data is outside the archive";
+constexpr char kCannotSeek[] = "Cannot seek in ASAR archive";
+constexpr char kNoSuchEntry[] = "ASAR entry does not exist";
+constexpr char kIsDirectory[] = "ASAR entry is a directory";
+
+// Keeps a directory reached through links in the chain while its members
+// are walked.
+class ChainScope {
+ public:
+  ChainScope(LinkChain& chain, const JsonValue* directory)
+      : chain_(chain), directory_(directory) {
+    if (directory_ != nullptr) {
+      chain_.add(directory_);
+    }
+  }
+  ~ChainScope() {
+    if (directory_ != nullptr) {
+      chain_.remove(directory_);
+    }
+  }
+  ChainScope(const ChainScope&) = delete;
+  ChainScope& operator=(const ChainScope&) = delete;
+
+ private:
+  LinkChain& chain_;
+  const JsonValue* directory_;
+};
+
+// Whether a file entry's content comes from the unpacked-files directory.
+bool isUnpacked(const JsonValue& entry) {
+  const JsonValue* unpacked = entry.findMember(u"unpacked");
+  return unpacked != nullptr && unpacked->kind() == JsonKind::Boolean &&
+         unpacked->boolean();
+}
+
+// The "files" table of a directory entry; nullptr for a file. Throws
+// "Invalid ASAR directory" when "files" is there but no table.
+const JsonValue* directoryTable(const JsonValue& entry) {
+  const JsonValue* files = entry.findMember(u"files");
+  if (files != nullptr && files->kind() != JsonKind::Object) {
+    throw std::runtime_error(kInvalidDirectory);
+  }
+  return files;
+}
+
+}  // namespace
+
+void ArchiveReader::walk(ArchiveConsumer& consumer) {
+  LinkChain chain;
+  walkDirectory(*rootTable_, std::u16string(), chain, consumer);
+}
+
+void ArchiveReader::walkDirectory(const JsonValue& table,
+                                  const std::u16string& relativePath,
+                                  LinkChain& chain, ArchiveConsumer& consumer) {
+  for (const auto& [name, entry] : table.members()) {
+    checkEntryName(name);
+    walkEntry(entry, path::native.appendPath(relativePath, name), chain,
+              consumer);
+  }
+}
+
+void ArchiveReader::walkEntry(const JsonValue& entry,
+                              const std::u16string& relativePath,
+                              LinkChain& chain, ArchiveConsumer& consumer) {
+  const JsonValue& target = followLink(entry, chain);
+  const JsonValue* files = directoryTable(target);
+  static const std::u16string kNoSource;
+  if (files == nullptr) {
+    if (!isUnpacked(target)) {
+      consumer.take({EntryKind::File, relativePath, dataRange(target),
+                     kNoSource, &target});
+      return;
+    }
+    // The source is looked up under the path being written, which for a
+    // link is the link's own path.
+    const std::u16string source =
+        path::native.appendPath(unpackedDirectory_, relativePath);
+    consumer.take({EntryKind::UnpackedFile, relativePath, {}, source, &target});
+    return;
+  }
+  consumer.take({EntryKind::Directory, relativePath, {}, kNoSource, nullptr});
+  // The chain goes along into the members of a directory reached through a
+  // link, so that a link below that leads back to it fails instead of
+  // nesting without end.
+  ChainScope scope(chain, &target != &entry ? &target : nullptr);
+  walkDirectory(*files, relativePath, chain, consumer);
+}
+
+DataRange ArchiveReader::dataRange(const JsonValue& entry) const {
+  std::uint64_t size = readNumericField(entry.findMember(u"size"));
+  std::uint64_t offset = readNumericField(entry.findMember(u"offset"));
+  // The offset and then the size are each compared with what remains of
+  // the data area.
+  if (dataAreaBase_ > archiveSize_) {
+    throw std::runtime_error(kOutsideArchive);
+  }
+  const std::uint64_t dataAreaSize = archiveSize_ - dataAreaBase_;
+  if (offset > dataAreaSize || size > dataAreaSize - offset) {
+    throw std::runtime_error(kOutsideArchive);
+  }
+  std::uint64_t position = dataAreaBase_ + offset;
+  if (position >
+      static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+    throw std::runtime_error(kCannotSeek);
+  }
+  return {position, size};
+}
+
+FoundFile ArchiveReader::find(const std::vector<std::u16string>& names) {
+  if (names.empty()) {
+    throw std::runtime_error(kIsDirectory);
+  }
+  Search search{names, {}, {}};
+  const JsonValue* entry = findBelow(*rootTable_, 0, search);
+  if (entry == nullptr) {
+    throw std::runtime_error(search.foundDirectory ? kIsDirectory
+                                                   : kNoSuchEntry);
+  }
+  if (!isUnpacked(*entry)) {
+    return {EntryKind::File, dataRange(*entry), {}};
+  }
+  std::u16string relativePath;
+  for (const std::u16string& name : names) {
+    relativePath = path::native.appendPath(relativePath, name);
+  }
+  return {EntryKind::UnpackedFile,
+          {},
+          path::native.appendPath(unpackedDirectory_, relativePath)};
+}
+
+const JsonValue* ArchiveReader::findBelow(const JsonValue& table,
+                                          std::size_t depth, Search& search) {
+  const std::u16string& name = search.names[depth];
+  checkEntryName(name);
+  const bool last = depth + 1 == search.names.size();
+  // Several names may land on one path on disk: the one that extraction
+  // writes last, so the last in key order, is what stands there.
+  for (const auto& [key, entry] : table.members() | std::views::reverse) {
+    if (!platform::sameNativeName(key, name)) {
+      continue;
+    }
+    const JsonValue& target = followLink(entry, search.chain);
+    const JsonValue* files = directoryTable(target);
+    if (last) {
+      search.foundDirectory = files != nullptr;
+      return files == nullptr ? &target : nullptr;
+    }
+    // Links can lead many names to one directory: each is searched once
+    // at each depth, so that no archive makes the search exponential.
+    if (files == nullptr || !search.searched.emplace(files, depth).second) {
+      continue;
+    }
+    ChainScope scope(search.chain, &target != &entry ? &target : nullptr);
+    if (const JsonValue* found = findBelow(*files, depth + 1, search)) {
+      return found;
+    }
+    if (search.foundDirectory) {
+      return nullptr;
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace quarrow

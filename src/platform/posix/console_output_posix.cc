@@ -1,0 +1,50 @@
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/console_output.h"
+
+namespace quarrow::platform {
+namespace {
+
+// A standard stream as a descriptor: text and bytes alike go out as bytes.
+class DescriptorOutput : public Output {
+ public:
+  explicit DescriptorOutput(int fd) : fd_(fd) {}
+
+  WriteOutcome writeText(std::string_view text) override {
+    return writeBytes(text);
+  }
+  WriteOutcome writeBytes(std::string_view bytes) override {
+    while (!bytes.empty()) {
+      ssize_t put = write(fd_, bytes.data(), bytes.size());
+      if (put < 0 && errno == EINTR) {
+        continue;
+      }
+      if (put <= 0) {
+        error_ = put < 0 ? errno : EIO;
+        return error_ == EPIPE ? WriteOutcome::Closed : WriteOutcome::Failed;
+      }
+      bytes.remove_prefix(static_cast<std::size_t>(put));
+    }
+    return WriteOutcome::Written;
+  }
+  std::string failure() const override { return std::strerror(error_); }
+
+ private:
+  int fd_;
+  int error_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<Output> standardOutput() {
+  return std::make_unique<DescriptorOutput>(STDOUT_FILENO);
+}
+
+std::unique_ptr<Output> standardError() {
+  return std::make_unique<DescriptorOutput>(STDERR_FILENO);
+}
+
+}  // namespace quarrow::platform

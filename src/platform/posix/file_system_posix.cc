@@ -1,0 +1,579 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <limits>
+#include <memory>
+#include <system_error>
+#include <utility>
+
+#include "platform/file_system.h"
+#include "platform/file_system_rules.h"
+#include "platform/path.h"
+#include "platform/path_rules_common.h"
+#include "text/utf.h"
+
+namespace quarrow {
+
+const path::PathRules& path::native = path::posix::rules;
+
+}  // namespace quarrow
+
+namespace quarrow::platform {
+namespace {
+
+std::string nativePath(std::u16string_view path) {
+  return encodeUtf8Escaped(path);
+}
+
+// Runs `call` again while it is interrupted by a signal.
+template <typename Call>
+auto retryOnInterrupt(Call call) {
+  for (;;) {
+    auto result = call();
+    if (result >= 0 || errno != EINTR) {
+      return result;
+    }
+  }
+}
+
+constexpr std::size_t kWritePieceSize = std::size_t{64} << 10;
+
+int descriptor(std::intptr_t handle) {
+  return static_cast<int>(handle);
+}
+
+// copy_file_range: copies up to `count` bytes from `in` to `out` inside the
+// kernel, at the offsets given, or at the file position for a null offset.
+// A system without it refuses every copy with ENOSYS.
+ssize_t copyFileRange(int in, std::int64_t* inOffset, int out,
+                      std::int64_t* outOffset, std::size_t count) {
+#if defined(__linux__)
+  loff_t inAt = inOffset != nullptr ? *inOffset : 0;
+  loff_t outAt = outOffset != nullptr ? *outOffset : 0;
+  ssize_t moved =
+      copy_file_range(in, inOffset != nullptr ? &inAt : nullptr, out,
+                      outOffset != nullptr ? &outAt : nullptr, count, 0);
+  if (inOffset != nullptr) {
+    *inOffset = inAt;
+  }
+  if (outOffset != nullptr) {
+    *outOffset = outAt;
+  }
+  return moved;
+#else
+  (void)in;
+  (void)inOffset;
+  (void)out;
+  (void)outOffset;
+  (void)count;
+  errno = ENOSYS;
+  return -1;
+#endif
+}
+
+FileIdentity identityFrom(const struct stat& status) {
+  return {static_cast<std::uint64_t>(status.st_dev),
+          static_cast<std::uint64_t>(status.st_ino)};
+}
+
+// Owns a descriptor; closes it when it goes out of scope.
+class ScopedDescriptor {
+ public:
+  ScopedDescriptor() = default;
+  ~ScopedDescriptor() {
+    if (fd_ >= 0) {
+      ::close(fd_);
+    }
+  }
+  ScopedDescriptor(const ScopedDescriptor&) = delete;
+  ScopedDescriptor& operator=(const ScopedDescriptor&) = delete;
+
+  int get() const { return fd_; }
+  int release() { return std::exchange(fd_, -1); }
+  void reset(int fd) {
+    if (fd_ >= 0) {
+      ::close(fd_);
+    }
+    fd_ = fd;
+  }
+  // Closes now, and answers 0 or the close's code.
+  ErrorCode close() {
+    int fd = fd_;
+    fd_ = -1;
+    return ::close(fd) == 0 ? 0 : errno;
+  }
+
+ private:
+  int fd_ = -1;
+};
+
+// Opens `path` with `flags`, without blocking (a FIFO swapped in cannot
+// stall the run) and, with O_CREAT, with `mode`, then judges what was
+// opened: 0 for a regular file, whose status lands in `status`; EINVAL for
+// anything else; else the system's code.
+ErrorCode openRegularFile(const std::string& path, int flags, mode_t mode,
+                          ScopedDescriptor& file, struct stat& status) {
+  file.reset(retryOnInterrupt([&] {
+    return ::open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
+                  mode);
+  }));
+  if (file.get() < 0 || fstat(file.get(), &status) != 0) {
+    return errno;
+  }
+  return S_ISREG(status.st_mode) ? 0 : EINVAL;
+}
+
+// A copy keeps the source's permission bits but never set-user-ID,
+// set-group-ID or sticky: a copy made by root must not become a privileged
+// program.
+constexpr mode_t kCopiedPermissionBits = S_IRWXU | S_IRWXG | S_IRWXO;
+
+// The kernel copies at most this much per call.
+constexpr std::size_t kMaxKernelCopy = std::size_t{1} << 30;
+
+// Moves exactly `count` bytes from the start of `in` to the start of `out`:
+// inside the kernel where it can, else in small pieces. A source that ends
+// early gives EIO; bytes past `count` are never read.
+ErrorCode copyContent(int in, int out, std::uint64_t count) {
+  std::uint64_t done = 0;
+  std::int64_t inOffset = 0;
+  std::int64_t outOffset = 0;
+  while (done < count) {
+    auto asked = static_cast<std::size_t>(
+        std::min<std::uint64_t>(count - done, kMaxKernelCopy));
+    ssize_t moved = retryOnInterrupt(
+        [&] { return copyFileRange(in, &inOffset, out, &outOffset, asked); });
+    if (moved > 0) {
+      done += static_cast<std::uint64_t>(moved);
+      continue;
+    }
+    if (moved == 0) {
+      return EIO;
+    }
+    // These say that the kernel will not copy between these files; the
+    // pieces below carry on from where it stopped.
+    if (errno != ENOSYS && errno != EXDEV && errno != EINVAL &&
+        errno != EOPNOTSUPP) {
+      return errno;
+    }
+    break;
+  }
+  if (done == count) {
+    return 0;
+  }
+  auto buffer = std::make_unique_for_overwrite<char[]>(kWritePieceSize);
+  while (done < count) {
+    auto piece = static_cast<std::size_t>(
+        std::min<std::uint64_t>(count - done, kWritePieceSize));
+    auto at = static_cast<off_t>(done);
+    ssize_t got =
+        retryOnInterrupt([&] { return pread(in, buffer.get(), piece, at); });
+    if (got <= 0) {
+      return got == 0 ? EIO : errno;
+    }
+    for (ssize_t put = 0; put < got;) {
+      ssize_t wrote = retryOnInterrupt([&] {
+        return pwrite(out, buffer.get() + put,
+                      static_cast<std::size_t>(got - put), at + put);
+      });
+      if (wrote <= 0) {
+        return wrote == 0 ? EIO : errno;
+      }
+      put += wrote;
+    }
+    done += static_cast<std::uint64_t>(got);
+  }
+  return 0;
+}
+
+// What copy_file_range made of one chunk.
+struct KernelCopy {
+  std::size_t moved = 0;
+  // The kernel will not copy between these files at all; nothing moved.
+  bool refused = false;
+};
+
+KernelCopy copyInKernel(std::intptr_t from, std::intptr_t to,
+                        std::uint64_t offset, std::size_t count) {
+  KernelCopy copy;
+  auto position = static_cast<std::int64_t>(offset);
+  while (copy.moved < count) {
+    ssize_t moved = retryOnInterrupt([&] {
+      return copyFileRange(descriptor(from), &position, descriptor(to), nullptr,
+                           count - copy.moved);
+    });
+    if (moved <= 0) {
+      // These say that the kernel will not copy between these files at
+      // all; anything else is a failure of this copy.
+      copy.refused = moved < 0 && copy.moved == 0 &&
+                     (errno == ENOSYS || errno == EXDEV || errno == EINVAL ||
+                      errno == EOPNOTSUPP || errno == EBADF);
+      break;
+    }
+    copy.moved += static_cast<std::size_t>(moved);
+  }
+  return copy;
+}
+
+// Cuts the last `moved` bytes that a failed copy appended, so that the file
+// ends where the chunk began. False when that fails.
+bool takeBack(std::intptr_t handle, std::size_t moved) {
+  if (moved == 0) {
+    return true;
+  }
+  int fd = descriptor(handle);
+  off_t end = lseek(fd, 0, SEEK_CUR);
+  if (end < 0 || static_cast<std::uint64_t>(end) < moved) {
+    return false;
+  }
+  off_t start = end - static_cast<off_t>(moved);
+  return retryOnInterrupt([&] { return ftruncate(fd, start); }) == 0 &&
+         lseek(fd, start, SEEK_SET) == start;
+}
+
+// One step of createDirectories: make `path`, accepting an existing directory.
+ErrorCode makeOneDirectory(const std::string& path) {
+  if (mkdir(path.c_str(), 0777) == 0) {
+    return 0;
+  }
+  int code = errno;
+  if (code != EEXIST) {
+    return code;
+  }
+  struct stat status {};
+  if (stat(path.c_str(), &status) != 0) {
+    return errno;
+  }
+  return S_ISDIR(status.st_mode) ? 0 : EEXIST;
+}
+
+}  // namespace
+
+std::u16string fromNativePath(const std::filesystem::path& path) {
+  return decodeUtf8Escaped(path.native());
+}
+
+std::filesystem::path toNativePath(std::u16string_view path) {
+  return nativePath(path);
+}
+
+bool sameNativeName(std::u16string_view a, std::u16string_view b) {
+  // Only lone surrogates give one name two spellings: strict UTF-8 is one to
+  // one on everything else.
+  auto aliasable = [](std::u16string_view name) {
+    return std::any_of(name.begin(), name.end(), [](char16_t unit) {
+      return unit >= 0xD800 && unit <= 0xDFFF;
+    });
+  };
+  if (a == b) {
+    return true;
+  }
+  return aliasable(a) && aliasable(b) &&
+         encodeUtf8Escaped(a) == encodeUtf8Escaped(b);
+}
+
+bool isNotFound(ErrorCode code) {
+  return code == ENOENT || code == ENOTDIR;
+}
+
+std::string systemMessage(ErrorCode code) {
+  return trimSystemMessage(std::strerror(code));
+}
+
+std::string narrowPathText(std::u16string_view path) {
+  return nativePath(path);
+}
+
+std::string shownNarrowText(std::string_view text, ShownForm form) {
+  return showBytes(text, form);
+}
+
+std::string shownPath(const std::filesystem::path& path, ShownForm form) {
+  return showBytes(path.native(), form);
+}
+
+ErrorCode absolutePath(std::u16string_view path, std::u16string& result) {
+  if (path.empty()) {
+    result.clear();
+    return 0;
+  }
+  if (path::posix::rules.isSeparator(path.front())) {
+    result = path::posix::normalizeAbsolute(path);
+    return 0;
+  }
+  std::error_code error;
+  std::filesystem::path current = std::filesystem::current_path(error);
+  if (error) {
+    return error.value();
+  }
+  std::u16string joined =
+      path::posix::rules.appendPath(decodeUtf8Escaped(current.native()), path);
+  result = path::posix::normalizeAbsolute(joined);
+  return 0;
+}
+
+ErrorCode isDirectory(const std::u16string& path, bool& result) {
+  result = false;
+  struct stat status {};
+  if (stat(nativePath(path).c_str(), &status) != 0) {
+    int code = errno;
+    return isNotFound(code) ? 0 : code;
+  }
+  result = S_ISDIR(status.st_mode);
+  return 0;
+}
+
+ErrorCode createDirectories(const std::u16string& path) {
+  if (path.empty()) {
+    return ENOENT;
+  }
+  // Most calls name a directory whose parent exists: one step settles them,
+  // and the step-by-step rule below could only end the same way.
+  if (makeOneDirectory(nativePath(path)) == 0) {
+    return 0;
+  }
+  DirectoryStepCodes codes(isNotFound);
+  for (std::size_t length :
+       directoryPrefixLengths(path, path::posix::rules.rootLength(path),
+                              path::common::kPosixSyntax)) {
+    codes.add(makeOneDirectory(
+        nativePath(std::u16string_view(path).substr(0, length))));
+  }
+  return codes.result();
+}
+
+CopyResult copyFile(const std::u16string& source, const std::u16string& target,
+                    const FileIdentity& protectedFile) {
+  const std::string from = nativePath(source);
+  const std::string to = nativePath(target);
+  // The look-ups, in the order and with the codes of the standard copy.
+  struct stat targetStatus {};
+  const bool targetExists = stat(to.c_str(), &targetStatus) == 0;
+  if (!targetExists && !isNotFound(errno)) {
+    return {errno};
+  }
+  struct stat sourceStatus {};
+  if (stat(from.c_str(), &sourceStatus) != 0) {
+    return {errno};
+  }
+  if (!S_ISREG(sourceStatus.st_mode) ||
+      (targetExists && !S_ISREG(targetStatus.st_mode))) {
+    return {EINVAL};
+  }
+  if (targetExists &&
+      identityFrom(targetStatus) == identityFrom(sourceStatus)) {
+    return {EEXIST};
+  }
+
+  // Then the same judgements on what was opened: either path may name
+  // something else by now. No O_TRUNC: nothing is cut before what was
+  // opened has been judged.
+  ScopedDescriptor input;
+  if (ErrorCode code = openRegularFile(from, O_RDONLY, 0, input, sourceStatus);
+      code != 0) {
+    return {code};
+  }
+  ScopedDescriptor output;
+  if (ErrorCode code = openRegularFile(to, O_WRONLY | O_CREAT, S_IWUSR, output,
+                                       targetStatus);
+      code != 0) {
+    return {code};
+  }
+  const FileIdentity opened = identityFrom(targetStatus);
+  if (opened == identityFrom(sourceStatus)) {
+    return {EEXIST};
+  }
+  if (opened == protectedFile) {
+    return {0, true};
+  }
+  if (retryOnInterrupt([&] { return ftruncate(output.get(), 0); }) != 0 ||
+      fchmod(output.get(), sourceStatus.st_mode & kCopiedPermissionBits) != 0) {
+    return {errno};
+  }
+  if (ErrorCode code =
+          copyContent(input.get(), output.get(),
+                      static_cast<std::uint64_t>(sourceStatus.st_size));
+      code != 0) {
+    return {code};
+  }
+  return {output.close()};
+}
+
+std::optional<FileIdentity> identityOf(const std::u16string& path) {
+  struct stat status {};
+  if (stat(nativePath(path).c_str(), &status) != 0) {
+    return std::nullopt;
+  }
+  return identityFrom(status);
+}
+
+InputFile::~InputFile() {
+  if (isOpen()) {
+    close(descriptor(handle_));
+  }
+}
+
+bool InputFile::open(const std::u16string& path) {
+  // Non-blocking, so that a FIFO without a writer cannot stall the run.
+  int fd = retryOnInterrupt([&] {
+    return ::open(nativePath(path).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  });
+  if (fd < 0) {
+    return false;
+  }
+  struct stat status {};
+  // A directory opens fine on POSIX but is no archive.
+  if (fstat(fd, &status) != 0 || S_ISDIR(status.st_mode)) {
+    close(fd);
+    return false;
+  }
+  handle_ = fd;
+  identity_ = identityFrom(status);
+  return true;
+}
+
+ErrorCode InputFile::openRegular(const std::u16string& path) {
+  ScopedDescriptor file;
+  struct stat status {};
+  if (ErrorCode code =
+          openRegularFile(nativePath(path), O_RDONLY, 0, file, status);
+      code != 0) {
+    return code;
+  }
+  handle_ = file.release();
+  identity_ = identityFrom(status);
+  return 0;
+}
+
+std::optional<std::uint64_t> InputFile::size() const {
+  off_t end = lseek(descriptor(handle_), 0, SEEK_END);
+  if (end < 0) {
+    return std::nullopt;
+  }
+  return static_cast<std::uint64_t>(end);
+}
+
+std::size_t InputFile::readAt(std::uint64_t offset, void* buffer,
+                              std::size_t count) const {
+  auto* bytes = static_cast<char*>(buffer);
+  std::size_t done = 0;
+  while (done < count) {
+    std::uint64_t at = offset + done;
+    if (at > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) {
+      break;
+    }
+    ssize_t got = retryOnInterrupt([&] {
+      return pread(descriptor(handle_), bytes + done, count - done,
+                   static_cast<off_t>(at));
+    });
+    if (got <= 0) {
+      break;
+    }
+    done += static_cast<std::size_t>(got);
+  }
+  return done;
+}
+
+OutputFile::~OutputFile() {
+  if (handle_ != kClosed) {
+    ::close(descriptor(handle_));
+  }
+}
+
+bool OutputFile::create(const std::u16string& path,
+                        const FileIdentity& protectedFile, std::uint64_t size) {
+  if (handle_ != kClosed) {
+    ::close(descriptor(handle_));
+    handle_ = kClosed;
+  }
+  std::string native = nativePath(path);
+  // An empty file in one call, where opening and closing take two. Like an
+  // exclusive open it fails on anything that is there, a dangling link
+  // included, and then the way below meets and judges that.
+  if (size == 0 && retryOnInterrupt([&] {
+                     return mknod(native.c_str(), S_IFREG | 0666, 0);
+                   }) == 0) {
+    return true;
+  }
+  // A file that this open makes is new, empty and regular, and cannot be the
+  // protected file, which exists already: there is nothing to judge or cut.
+  // Truncating an empty new file would also cost ext4 a flush at close.
+  int fd = retryOnInterrupt([&] {
+    return ::open(
+        native.c_str(),
+        O_WRONLY | O_CREAT | O_EXCL | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+  });
+  if (fd < 0) {
+    // Whatever is there already, or whatever went wrong, the careful path
+    // below judges it. No O_TRUNC: what the path names is judged before
+    // anything is cut.
+    ScopedDescriptor file;
+    struct stat status {};
+    if (openRegularFile(native, O_WRONLY | O_CREAT, 0666, file, status) != 0 ||
+        identityFrom(status) == protectedFile ||
+        retryOnInterrupt([&] { return ftruncate(file.get(), 0); }) != 0) {
+      return false;
+    }
+    fd = file.release();
+  }
+  handle_ = fd;
+  return true;
+}
+
+bool OutputFile::write(const void* data, std::size_t count) {
+  const auto* bytes = static_cast<const char*>(data);
+  while (count > 0) {
+    // Measured on Linux: the page cache takes pieces of this size several
+    // times faster than whole 1 MiB chunks.
+    std::size_t piece = std::min(count, kWritePieceSize);
+    ssize_t put = retryOnInterrupt(
+        [&] { return ::write(descriptor(handle_), bytes, piece); });
+    if (put <= 0) {
+      return false;
+    }
+    bytes += put;
+    count -= static_cast<std::size_t>(put);
+  }
+  return true;
+}
+
+CopyOutcome OutputFile::copyChunk(const InputFile& source, std::uint64_t offset,
+                                  std::size_t count) {
+  if (fastCopyRefused_ ||
+      offset >
+          static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) -
+              count) {
+    return copyChunkThroughBuffer(source, offset, count);
+  }
+  KernelCopy copy = copyInKernel(source.nativeHandle(), handle_, offset, count);
+  if (copy.moved == count) {
+    return CopyOutcome::Copied;
+  }
+  if (copy.refused) {
+    fastCopyRefused_ = true;
+  } else if (!takeBack(handle_, copy.moved)) {
+    // The chunk's bytes cannot be taken back: no write may follow them.
+    return source.readAt(offset, buffer(), count) == count
+               ? CopyOutcome::WriteFailed
+               : CopyOutcome::SourceEnded;
+  }
+  // The chunk again through the buffer: it meets its failure, if any, at the
+  // step and with the outcome a plain read and write would.
+  return copyChunkThroughBuffer(source, offset, count);
+}
+
+bool OutputFile::close() {
+  if (handle_ == kClosed) {
+    return true;
+  }
+  int fd = descriptor(handle_);
+  handle_ = kClosed;
+  return ::close(fd) == 0;
+}
+
+}  // namespace quarrow::platform
