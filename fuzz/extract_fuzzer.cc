@@ -5,137 +5,35 @@
 // Inputs of odd length are extracted into the archive's own directory, so
 // that the archive itself and the unpacked sources are within reach.
 
-#include <chrono>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <optional>
 #include <set>
 #include <stdexcept>
 #include <string>
-#include <string_view>
 #include <system_error>
 
+#include "archive_harness.h"
 #include "check.h"
 #include "extract/archive_extractor.h"
-#include "json/json_parser.h"
-#include "json/json_value.h"
-#include "text/utf.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using quarrow::fuzz::kSentinel;
+using quarrow::fuzz::namesIn;
+using quarrow::fuzz::readFile;
 using quarrow::fuzz::require;
-
-constexpr std::string_view kSentinel = "sentinel: must not change";
-
-void writeFile(const fs::path& path, std::string_view bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  out.close();
-  require(static_cast<bool>(out), "the harness can write its files");
-}
-
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  require(static_cast<bool>(in), "the harness can read its files");
-  return std::string(std::istreambuf_iterator<char>(in),
-                     std::istreambuf_iterator<char>());
-}
-
-std::set<std::string> namesIn(const fs::path& directory) {
-  std::set<std::string> names;
-  for (const auto& item : fs::directory_iterator(directory)) {
-    names.insert(item.path().filename().string());
-  }
-  return names;
-}
-
-// Every link to a directory copies its subtree, so a few hundred bytes of
-// links can ask for millions of files. That is the format's nature, not a
-// fault, and such inputs are skipped.
-constexpr int kMaxLinks = 8;
-
-int countLinks(const quarrow::JsonValue& value) {
-  int count = value.findMember(u"link") != nullptr ? 1 : 0;
-  for (const auto& [key, member] : value.members()) {
-    count += countLinks(member);
-    if (count > kMaxLinks) {
-      return count;
-    }
-  }
-  for (const quarrow::JsonValue& element : value.elements()) {
-    count += countLinks(element);
-    if (count > kMaxLinks) {
-      return count;
-    }
-  }
-  return count;
-}
-
-std::uint32_t fixed32(const std::uint8_t* bytes) {
-  return static_cast<std::uint32_t>(bytes[0]) |
-         (static_cast<std::uint32_t>(bytes[1]) << 8) |
-         (static_cast<std::uint32_t>(bytes[2]) << 16) |
-         (static_cast<std::uint32_t>(bytes[3]) << 24);
-}
-
-bool hasTooManyLinks(const std::uint8_t* data, std::size_t size) {
-  if (size < 16) {
-    return false;
-  }
-  std::size_t length = fixed32(data + 12);
-  if (length > size - 16) {
-    return false;
-  }
-  std::optional<std::u16string> text = quarrow::decodeUtf8Strict(
-      std::string_view(reinterpret_cast<const char*>(data) + 16, length));
-  if (!text) {
-    return false;
-  }
-  try {
-    return countLinks(quarrow::parseJsonDocument(*text).root()) > kMaxLinks;
-  } catch (const std::runtime_error&) {
-    return false;
-  }
-}
-
-class Workspace {
- public:
-  Workspace() {
-    std::error_code error;
-    base_ = fs::temp_directory_path(error) /
-            ("quarrow-extract-fuzz-" +
-             std::to_string(
-                 std::chrono::steady_clock::now().time_since_epoch().count()));
-    fs::remove_all(base_, error);
-    require(fs::create_directory(base_, error), "the workspace can be made");
-    writeFile(base_ / "sentinel", kSentinel);
-  }
-  ~Workspace() {
-    std::error_code error;
-    fs::remove_all(base_, error);
-  }
-  Workspace(const Workspace&) = delete;
-  Workspace& operator=(const Workspace&) = delete;
-
-  const fs::path& base() const { return base_; }
-
- private:
-  fs::path base_;
-};
+using quarrow::fuzz::writeFile;
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                                       std::size_t size) {
-  if (hasTooManyLinks(data, size)) {
+  if (quarrow::fuzz::hasTooManyLinks(data, size)) {
     return 0;
   }
-  static Workspace workspace;
+  static quarrow::fuzz::Workspace workspace("quarrow-extract-fuzz");
   const fs::path run = workspace.base() / "run";
   const fs::path unpacked = run / "a.asar.unpacked";
   const std::string archive(reinterpret_cast<const char*>(data), size);

@@ -10,6 +10,7 @@ set(QUARROW_REPLAY_SOURCES
 # pure-code fuzzers.
 if(NOT WIN32)
   list(APPEND QUARROW_REPLAY_SOURCES
+    ${QUARROW_FUZZ_DIR}/consumers_fuzzer.cc
     ${QUARROW_FUZZ_DIR}/extract_fuzzer.cc
     ${QUARROW_FUZZ_DIR}/header_fuzzer.cc)
 endif()

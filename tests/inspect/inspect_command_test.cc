@@ -2,8 +2,10 @@
 
 #include "inspect/inspect_command.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -12,6 +14,7 @@
 #include "quarrow/quarrow.h"
 #include "support/archive_builder.h"
 #include "support/temp_dir.h"
+#include "text/utf.h"
 
 namespace quarrow::inspect {
 namespace {
@@ -192,6 +195,51 @@ TEST(InspectCommandTest, FailuresAreExitCodeTwo) {
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_EQ(run.out, "");
     EXPECT_NE(run.err.find(c.errStart), std::string::npos) << run.err;
+  }
+}
+
+// Whether `text` is UTF-8 with no control character but the line feed: safe
+// for a terminal, and valid in JSON Lines.
+bool isSafeText(const std::string& text) {
+  return decodeUtf8Strict(text).has_value() &&
+         std::none_of(text.begin(), text.end(), [](char c) {
+           return c != '\n' && static_cast<unsigned char>(c) < 0x20;
+         });
+}
+
+TEST(InspectCommandTest, NamesInDetailsAndFailuresReachTheTerminalEscaped) {
+  TempDir dir;
+  // The archive lies in a directory whose name would set a terminal's
+  // title, and (on POSIX) holds a byte that is no UTF-8.
+  std::filesystem::path hostile = dir.path() / "\x1B]0;owned\x07";
+  if constexpr (std::is_same_v<std::filesystem::path::value_type, char>) {
+    hostile += "\xFF";
+  }
+  std::filesystem::create_directories(hostile);
+  test::writeFile(
+      hostile / "a.asar",
+      makeArchive(R"({"files":{"\u009b31m":{"unpacked":true,"integrity":
+              {"algorithm":"SHA256","hash":")" +
+                  std::string(64, '0') + R"("}}}})"));
+  const std::string archive = (hostile / "a.asar").string();
+  struct Case {
+    std::vector<std::string> arguments;
+    int exitCode;
+    std::string shown;
+  } cases[] = {
+      {{"verify", archive}, 1, "\\u001b]0;owned\\u0007"},
+      {{"verify", "--json", archive}, 1, "\\u001b]0;owned\\u0007"},
+      {{"cat", archive, "\xC2\x9B" "31m"}, 2, "\\u001b]0;owned\\u0007"},
+      {{"list", archive}, 0, "\\u009b31m"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.arguments));
+    Outcome run = inspect(c.arguments);
+    EXPECT_EQ(run.exitCode, c.exitCode);
+    EXPECT_TRUE(isSafeText(run.out)) << run.out;
+    EXPECT_TRUE(isSafeText(run.err)) << run.err;
+    EXPECT_NE((run.out + run.err).find(c.shown), std::string::npos)
+        << run.out << run.err;
   }
 }
 

@@ -23,7 +23,7 @@ struct ProcessOptions {
   // A limit on the size of files the child writes (POSIX only).
   std::optional<std::uint64_t> fileSizeLimit;
   // Standard output or standard error goes to a pipe whose reading end is
-  // closed before the child starts, as in `quarrow ... | true` (POSIX only).
+  // closed before the child starts, as in `quarrow ... | true`.
   bool outputClosed = false;
   bool errorClosed = false;
   // The child's whole environment, each string as it is, empty ones included

@@ -354,5 +354,36 @@ TEST(Utf8ShownTest, ControlsAndLoneSurrogatesBecomeEscapes) {
   }
 }
 
+TEST(ShownTest, BytesShowAsTheNamesTheyLandAs) {
+  struct Case {
+    std::string bytes;
+    std::string text;
+    std::string json;
+  } cases[] = {
+      {"plain \xC3\xA9 \xF0\x9F\x98\x80", "plain \xC3\xA9 \xF0\x9F\x98\x80",
+       "plain \xC3\xA9 \xF0\x9F\x98\x80"},
+      {"\x1B]0;title\x07", "\\u001b]0;title\\u0007", "\\u001b]0;title\\u0007"},
+      {"\xC2\x9B", "\\u009b", "\\u009b"},
+      // A surrogate's three-byte form shows as that surrogate, even beside
+      // the other half of a pair.
+      {"\xED\xA0\x80", "\\ud800", "\\ud800"},
+      {"\xED\xA0\x80\xED\xB0\x80", "\\ud800\\udc00", "\\ud800\\udc00"},
+      // Bytes that start no sequence show as decodeUtf8Escaped takes them.
+      {"\xFF\x80", "\\udcff\\udc80", "\\udcff\\udc80"},
+      {"\xED\x9F", "\\udced\\udc9f", "\\udced\\udc9f"},
+      {"\xE2\x82", "\\udce2\\udc82", "\\udce2\\udc82"},
+      {"a \"b\" c\\d", "a \"b\" c\\d", "a \\\"b\\\" c\\\\d"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(showBytes(c.bytes, ShownForm::Text), c.text);
+    EXPECT_EQ(showBytes(c.bytes, ShownForm::JsonString), c.json);
+    EXPECT_TRUE(decodeUtf8Strict(showBytes(c.bytes, ShownForm::Text)));
+  }
+  // Text shows alike, but a pair in UTF-16 is one character.
+  EXPECT_EQ(showUtf16(u"\xD83D\xDE00 \x1B\"\\", ShownForm::JsonString),
+            "\xF0\x9F\x98\x80 \\u001b\\\"\\\\");
+}
+
 }  // namespace
 }  // namespace quarrow

@@ -136,36 +136,69 @@ constexpr mode_t kCopiedPermissionBits = S_IRWXU | S_IRWXG | S_IRWXO;
 // The kernel copies at most this much per call.
 constexpr std::size_t kMaxKernelCopy = std::size_t{1} << 30;
 
+// The codes by which copy_file_range says that it will not copy between two
+// files at all; the copy then goes on through a buffer. An unpacked copy
+// takes every other code as its failure, with the code the standard copy
+// reports.
+bool kernelRefusesCopy(int code) {
+  return code == ENOSYS || code == EXDEV || code == EINVAL ||
+         code == EOPNOTSUPP;
+}
+
+// Extraction's chunks only need a way that works: a descriptor the kernel
+// will not copy from or to (EBADF, as for a file opened for appending)
+// sends them through the buffer as well.
+bool kernelRefusesChunkCopy(int code) {
+  return kernelRefusesCopy(code) || code == EBADF;
+}
+
+// What copy_file_range made of a request.
+struct KernelCopy {
+  std::uint64_t moved = 0;
+  // Why it stopped short: the source ended (0), or the call's errno.
+  int stop = 0;
+  // The kernel will not copy between these files (by `refuses`).
+  bool refused = false;
+};
+
+// Copies `count` bytes from `in` at `*inOffset` to `out` at `*outOffset`
+// (its file position for a null offset) inside the kernel, until all have
+// moved, the source ends, or a call fails.
+KernelCopy copyInKernel(int in, std::int64_t* inOffset, int out,
+                        std::int64_t* outOffset, std::uint64_t count,
+                        bool (*refuses)(int code)) {
+  KernelCopy copy;
+  while (copy.moved < count) {
+    auto asked = static_cast<std::size_t>(
+        std::min<std::uint64_t>(count - copy.moved, kMaxKernelCopy));
+    ssize_t moved = retryOnInterrupt(
+        [&] { return copyFileRange(in, inOffset, out, outOffset, asked); });
+    if (moved <= 0) {
+      copy.stop = moved < 0 ? errno : 0;
+      copy.refused = moved < 0 && refuses(copy.stop);
+      break;
+    }
+    copy.moved += static_cast<std::uint64_t>(moved);
+  }
+  return copy;
+}
+
 // Moves exactly `count` bytes from the start of `in` to the start of `out`:
 // inside the kernel where it can, else in small pieces. A source that ends
 // early gives EIO; bytes past `count` are never read.
 ErrorCode copyContent(int in, int out, std::uint64_t count) {
-  std::uint64_t done = 0;
   std::int64_t inOffset = 0;
   std::int64_t outOffset = 0;
-  while (done < count) {
-    auto asked = static_cast<std::size_t>(
-        std::min<std::uint64_t>(count - done, kMaxKernelCopy));
-    ssize_t moved = retryOnInterrupt(
-        [&] { return copyFileRange(in, &inOffset, out, &outOffset, asked); });
-    if (moved > 0) {
-      done += static_cast<std::uint64_t>(moved);
-      continue;
-    }
-    if (moved == 0) {
-      return EIO;
-    }
-    // These say that the kernel will not copy between these files; the
-    // pieces below carry on from where it stopped.
-    if (errno != ENOSYS && errno != EXDEV && errno != EINVAL &&
-        errno != EOPNOTSUPP) {
-      return errno;
-    }
-    break;
-  }
-  if (done == count) {
+  KernelCopy copy =
+      copyInKernel(in, &inOffset, out, &outOffset, count, kernelRefusesCopy);
+  if (copy.moved == count) {
     return 0;
   }
+  if (!copy.refused) {
+    return copy.stop == 0 ? EIO : copy.stop;
+  }
+  // The pieces carry on from where the kernel stopped.
+  std::uint64_t done = copy.moved;
   auto buffer = std::make_unique_for_overwrite<char[]>(kWritePieceSize);
   while (done < count) {
     auto piece = static_cast<std::size_t>(
@@ -189,35 +222,6 @@ ErrorCode copyContent(int in, int out, std::uint64_t count) {
     done += static_cast<std::uint64_t>(got);
   }
   return 0;
-}
-
-// What copy_file_range made of one chunk.
-struct KernelCopy {
-  std::size_t moved = 0;
-  // The kernel will not copy between these files at all; nothing moved.
-  bool refused = false;
-};
-
-KernelCopy copyInKernel(std::intptr_t from, std::intptr_t to,
-                        std::uint64_t offset, std::size_t count) {
-  KernelCopy copy;
-  auto position = static_cast<std::int64_t>(offset);
-  while (copy.moved < count) {
-    ssize_t moved = retryOnInterrupt([&] {
-      return copyFileRange(descriptor(from), &position, descriptor(to), nullptr,
-                           count - copy.moved);
-    });
-    if (moved <= 0) {
-      // These say that the kernel will not copy between these files at
-      // all; anything else is a failure of this copy.
-      copy.refused = moved < 0 && copy.moved == 0 &&
-                     (errno == ENOSYS || errno == EXDEV || errno == EINVAL ||
-                      errno == EOPNOTSUPP || errno == EBADF);
-      break;
-    }
-    copy.moved += static_cast<std::size_t>(moved);
-  }
-  return copy;
 }
 
 // Cuts the last `moved` bytes that a failed copy appended, so that the file
@@ -550,11 +554,16 @@ CopyOutcome OutputFile::copyChunk(const InputFile& source, std::uint64_t offset,
               count) {
     return copyChunkThroughBuffer(source, offset, count);
   }
-  KernelCopy copy = copyInKernel(source.nativeHandle(), handle_, offset, count);
+  auto position = static_cast<std::int64_t>(offset);
+  KernelCopy copy =
+      copyInKernel(descriptor(source.nativeHandle()), &position,
+                   descriptor(handle_), nullptr, count, kernelRefusesChunkCopy);
   if (copy.moved == count) {
     return CopyOutcome::Copied;
   }
-  if (copy.refused) {
+  // Refused before anything moved: the kernel will not copy between these
+  // files at all.
+  if (copy.refused && copy.moved == 0) {
     fastCopyRefused_ = true;
   } else if (!takeBack(handle_, copy.moved)) {
     // The chunk's bytes cannot be taken back: no write may follow them.

@@ -14,6 +14,7 @@
 #include "platform/file_system.h"
 #include "platform/file_system_rules.h"
 #include "platform/file_system_rules_windows.h"
+#include "platform/path.h"
 
 namespace quarrow {
 

@@ -86,6 +86,13 @@ std::string fromTextMode(const std::string& bytes) {
 }
 
 bool makePipe(ScopedHandle& readEnd, ScopedHandle& writeEnd) {
+  // A reader that has gone before the child writes anything.
+  if (options.outputClosed) {
+    outRead.reset();
+  }
+  if (options.errorClosed) {
+    errRead.reset();
+  }
   SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
   HANDLE readHandle = nullptr;
   HANDLE writeHandle = nullptr;
@@ -165,8 +172,12 @@ ProcessResult runQuarrow(const std::vector<std::filesystem::path>& arguments,
 
   ProcessResult result;
   std::string outBytes;
-  std::thread outReader([&] { outBytes = drain(outRead.get()); });
-  std::string errBytes = drain(errRead.get());
+  std::thread outReader([&] {
+    if (outRead) {
+      outBytes = drain(outRead.get());
+    }
+  });
+  std::string errBytes = errRead ? drain(errRead.get()) : std::string();
   outReader.join();
   result.out = fromTextMode(outBytes);
   result.err = fromTextMode(errBytes);
