@@ -106,6 +106,9 @@ void readFile(const std::filesystem::path& archive,
               const std::filesystem::path& path,
               const std::function<void(std::span<const std::byte>)>& sink);
 
+// The header text as stored, after extraction's checks up to the UTF-8 check.
+std::string readHeader(const std::filesystem::path& archive);
+
 // The project version, "MAJOR.MINOR.PATCH".
 std::string_view version();
 

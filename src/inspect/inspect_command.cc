@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "platform/file_system.h"
+#include "platform/sha256.h"
 #include "quarrow/quarrow.h"
 #include "text/utf.h"
 
@@ -96,6 +97,13 @@ std::string listLine(const Entry& entry, bool json) {
   return line + ", \"kind\": \"unpacked\"}\n";
 }
 
+// Lower-case hex of the SHA-256 of `bytes`.
+std::string hexSha256(std::string_view bytes) {
+  platform::Sha256 hash;
+  hash.update(bytes.data(), bytes.size());
+  return platform::hexDigest(hash.finish());
+}
+
 const char* statusName(IntegrityStatus status) {
   switch (status) {
   case IntegrityStatus::Verified:
@@ -154,7 +162,10 @@ int verify(const std::filesystem::path& archive, bool json, Writer& out) {
 int runInspect(const std::vector<std::string>& arguments,
                const ArgumentPath& argumentPath, platform::Output& out,
                platform::Output& err) {
-  CLI::App app("Lists, reads and verifies ASAR archives.", kProgram);
+  CLI::App app(
+      "Lists, reads and verifies ASAR archives, and shows their "
+      "headers.",
+      kProgram);
   // Before the subcommands, which copy it: "/tmp/a.asar" is a path.
   app.allow_windows_style_options(false);
   app.set_version_flag("--version",
@@ -177,6 +188,12 @@ int runInspect(const std::vector<std::string>& arguments,
       "verify", "Checks every file against its integrity record.");
   verifying->add_flag("--json", json, "JSON Lines: an object for each file");
   verifying->add_option("ARCHIVE", archive, "The archive")->required();
+  bool sha256 = false;
+  CLI::App* header = app.add_subcommand(
+      "header", "Writes the header text as stored, or its SHA-256.");
+  header->add_flag("--sha256", sha256,
+                   "The SHA-256 of the header text, in hex, instead");
+  header->add_option("ARCHIVE", archive, "The archive")->required();
 
   Writer output(out);
   Writer error(err);
@@ -215,6 +232,15 @@ int runInspect(const std::vector<std::string>& arguments,
             output.bytes(std::string_view(
                 reinterpret_cast<const char*>(piece.data()), piece.size()));
           });
+      return kExitSuccess;
+    }
+    if (header->parsed()) {
+      std::string text = readHeader(archivePath);
+      if (sha256) {
+        output.text(hexSha256(text) + "\n");
+      } else {
+        output.bytes(text);
+      }
       return kExitSuccess;
     }
     return verify(archivePath, json, output);

@@ -64,6 +64,15 @@ void listArchive(const std::filesystem::path& archive,
   });
 }
 
+std::string readHeader(const std::filesystem::path& archive) {
+  std::string text;
+  throwingErrors([&] {
+    ArchiveReader reader(platform::fromNativePath(archive));
+    text = reader.readHeaderText();
+  });
+  return text;
+}
+
 std::string_view version() {
   return QUARROW_VERSION_STRING;
 }

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <memory>
+#include <string>
 
 namespace quarrow::platform {
 
@@ -29,6 +30,18 @@ class Sha256 {
   struct State;
   std::unique_ptr<State> state_;
 };
+
+// A digest as lower-case hex, two digits a byte.
+inline std::string hexDigest(const Sha256::Digest& digest) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string hex;
+  hex.reserve(2 * digest.size());
+  for (unsigned char byte : digest) {
+    hex += kDigits[byte >> 4];
+    hex += kDigits[byte & 0xF];
+  }
+  return hex;
+}
 
 }  // namespace quarrow::platform
 

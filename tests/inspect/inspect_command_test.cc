@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/file_system.h"
+#include "platform/sha256.h"
 #include "quarrow/quarrow.h"
 #include "support/archive_builder.h"
 #include "support/temp_dir.h"
@@ -229,7 +230,11 @@ TEST(InspectCommandTest, NamesInDetailsAndFailuresReachTheTerminalEscaped) {
   } cases[] = {
       {{"verify", archive}, 1, "\\u001b]0;owned\\u0007"},
       {{"verify", "--json", archive}, 1, "\\u001b]0;owned\\u0007"},
-      {{"cat", archive, "\xC2\x9B" "31m"}, 2, "\\u001b]0;owned\\u0007"},
+      {{"cat", archive,
+        "\xC2\x9B"
+        "31m"},
+       2,
+       "\\u001b]0;owned\\u0007"},
       {{"list", archive}, 0, "\\u009b31m"},
   };
   for (const Case& c : cases) {
@@ -243,8 +248,30 @@ TEST(InspectCommandTest, NamesInDetailsAndFailuresReachTheTerminalEscaped) {
   }
 }
 
+TEST(InspectCommandTest, ShowsTheHeaderAsStoredOrItsDigest) {
+  TempDir dir;
+  // Not JSON at all: the header is data here, and its bytes are not judged
+  // past UTF-8.
+  const std::string text = "{\"files\": \x1B[31m\r\n\xC3\xA9";
+  test::writeFile(dir.path() / "a.asar", makeArchive(text, "data"));
+  test::writeFile(dir.path() / "b.asar", makeArchive("{\xFF}"));
+  const std::string a = (dir.path() / "a.asar").string();
+  Outcome stored = inspect({"header", a});
+  EXPECT_EQ(stored.exitCode, 0);
+  EXPECT_EQ(stored.out, text);
+  Outcome digest = inspect({"header", "--sha256", a});
+  EXPECT_EQ(digest.exitCode, 0);
+  platform::Sha256 hash;
+  hash.update(text.data(), text.size());
+  EXPECT_EQ(digest.out, platform::hexDigest(hash.finish()) + "\n");
+  Outcome broken = inspect({"header", (dir.path() / "b.asar").string()});
+  EXPECT_EQ(broken.exitCode, 2);
+  EXPECT_EQ(broken.out, "");
+  EXPECT_EQ(broken.err, "quarrow-inspect: ASAR header is not valid UTF-8\n");
+}
+
 TEST(InspectCommandTest, HelpAndVersion) {
-  for (const char* subcommand : {"", "list", "cat", "verify"}) {
+  for (const char* subcommand : {"", "list", "cat", "verify", "header"}) {
     std::vector<std::string> arguments;
     if (*subcommand != '\0') {
       arguments.push_back(subcommand);

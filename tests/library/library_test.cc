@@ -274,6 +274,36 @@ TEST(LibraryTest, ErrorsTellTheirKindAndTheSystemsCode) {
   }
 }
 
+TEST(LibraryTest, ReadHeaderGivesTheStoredTextAfterTheFrameChecks) {
+  TempDir dir;
+  test::ArchiveBytes wrongPrefix;
+  wrongPrefix.header = R"({"files":{}})";
+  wrongPrefix.prefixSize = 5;
+  struct Case {
+    std::string archive;
+    std::string result;
+  } cases[] = {
+      {makeArchive(R"({"files":{}})", "data"), R"({"files":{}})"},
+      // The JSON is not parsed.
+      {makeArchive("{\"files\"", ""), "{\"files\""},
+      {makeArchive("\xEF\xBB\xBF{}"), "\xEF\xBB\xBF{}"},
+      {makeArchive("{\xC0\x80}"), "failure: ASAR header is not valid UTF-8"},
+      {"\x04\x00\x00", "failure: Unexpected end of ASAR archive"},
+      {wrongPrefix.build(), "failure: Invalid ASAR header size"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.result);
+    test::writeFile(dir.path() / "a.asar", c.archive);
+    std::string result;
+    try {
+      result = readHeader(dir.path() / "a.asar");
+    } catch (const Error& failure) {
+      result = std::string("failure: ") + failure.what();
+    }
+    EXPECT_EQ(result, c.result);
+  }
+}
+
 TEST(LibraryTest, VersionIsTheProjectVersion) {
   EXPECT_EQ(version(), QUARROW_VERSION);
 }
