@@ -23,11 +23,13 @@ namespace quarrow::packer {
 //            character, so []a] holds ']' and 'a'; a '-' first or last is
 //            itself; no set ever matches '/'.
 //   {a,b}    either alternative; they nest, may be empty and may hold '/'
-//   **       as a whole component (right after the start or a '/', right
-//            before a '/' or the end), zero or more whole components:
+//   **       as a whole component (right after the start or a bare '/',
+//            right before a bare '/' or the end; "\/" does not count), zero
+//            or more whole components:
 //            "a/**/b" matches "a/b" and "a/x/y/b", "**/x" matches "x" and
 //            "p/q/x", "a/**" matches "a" and everything below it. Anywhere
-//            else (inside braces included: "{**,x}") it is '*'.
+//            else it is '*'; braces are not slashes, so in "{**,x}/y" it is
+//            '*', while in "{a/**/b,c}" it is a whole component.
 //   \c       the character c itself, inside a set too
 //
 // A pattern with no '/' byte in it is matched against the last component of

@@ -70,7 +70,7 @@ TEST(HeaderJsonTest, Utf16LessIsTheOrderOfCodeUnits) {
   };
   for (const std::string& a : texts) {
     for (const std::string& b : texts) {
-      SCOPED_TRACE(a + " | " + b);
+      SCOPED_TRACE(testing::Message() << a << " | " << b);
       std::optional<std::u16string> left = decodeUtf8Strict(a);
       std::optional<std::u16string> right = decodeUtf8Strict(b);
       ASSERT_TRUE(left && right);
@@ -91,7 +91,7 @@ TEST(HeaderJsonTest, Utf16LessIsTotalOnAnyBytes) {
   };
   for (const std::string& a : texts) {
     for (const std::string& b : texts) {
-      SCOPED_TRACE(a + " | " + b);
+      SCOPED_TRACE(testing::Message() << a << " | " << b);
       bool before = utf16Less(a, b);
       bool after = utf16Less(b, a);
       EXPECT_EQ(before || after, a != b);
