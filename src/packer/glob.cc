@@ -111,13 +111,13 @@ class Glob::Builder {
   }
 
  private:
-  // Where a state's exit is: its index times two, plus one for
-  // `alternative`.
-  using Exit = std::size_t;
-  static Exit exitOf(std::int32_t state) {
-    return static_cast<Exit>(state) * 2;
-  }
-  static Exit alternativeOf(std::int32_t state) { return exitOf(state) + 1; }
+  // An exit still to fill: a state's `next`, or its `alternative`.
+  struct Exit {
+    std::int32_t state;
+    bool alternative;
+  };
+  static Exit exitOf(std::int32_t state) { return {state, false}; }
+  static Exit alternativeOf(std::int32_t state) { return {state, true}; }
 
   struct Braces {
     std::int32_t lastChoice;  // the Split that leads to the last alternative
@@ -132,8 +132,8 @@ class Glob::Builder {
   // Points every open exit at `state`.
   void fill(std::int32_t state) {
     for (Exit exit : exits_) {
-      State& from = glob_.states_[exit / 2];
-      (exit % 2 == 0 ? from.next : from.alternative) = state;
+      State& from = glob_.states_[static_cast<std::size_t>(exit.state)];
+      (exit.alternative ? from.alternative : from.next) = state;
     }
     exits_.clear();
   }
