@@ -3,6 +3,7 @@
 # finding added to the corpus stays fixed. Included from tests/CMakeLists.txt.
 set(QUARROW_FUZZ_DIR ${PROJECT_SOURCE_DIR}/fuzz)
 set(QUARROW_REPLAY_SOURCES
+  ${QUARROW_FUZZ_DIR}/glob_fuzzer.cc
   ${QUARROW_FUZZ_DIR}/json_parser_fuzzer.cc
   ${QUARROW_FUZZ_DIR}/utf8_decoder_fuzzer.cc)
 # The header fuzzer reads through a Linux memory file, and the extraction

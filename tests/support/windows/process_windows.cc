@@ -86,13 +86,6 @@ std::string fromTextMode(const std::string& bytes) {
 }
 
 bool makePipe(ScopedHandle& readEnd, ScopedHandle& writeEnd) {
-  // A reader that has gone before the child writes anything.
-  if (options.outputClosed) {
-    outRead.reset();
-  }
-  if (options.errorClosed) {
-    errRead.reset();
-  }
   SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
   HANDLE readHandle = nullptr;
   HANDLE writeHandle = nullptr;
@@ -137,6 +130,13 @@ ProcessResult runQuarrow(const std::vector<std::filesystem::path>& arguments,
   if (!makePipe(outRead, outWrite) || !makePipe(errRead, errWrite)) {
     ADD_FAILURE() << "CreatePipe failed: " << GetLastError();
     return {};
+  }
+  // A reader that has gone before the child writes anything.
+  if (options.outputClosed) {
+    outRead.reset();
+  }
+  if (options.errorClosed) {
+    errRead.reset();
   }
   SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
   ScopedHandle nullInput(CreateFileW(L"NUL", GENERIC_READ,
