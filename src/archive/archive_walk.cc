@@ -3,7 +3,7 @@
 
 #include <cstdint>
 #include <limits>
-#include <ranges>
+#include <span>
 #include <stdexcept>
 
 #include "archive/archive_reader.h"
@@ -152,16 +152,18 @@ const JsonValue* ArchiveReader::findBelow(const JsonValue& table,
   const bool last = depth + 1 == search.names.size();
   // Several names may land on one path on disk: the one that extraction
   // writes last, so the last in key order, is what stands there.
-  for (const auto& [key, entry] : table.members() | std::views::reverse) {
+  const std::span<const JsonMember> members = table.members();
+  for (auto member = members.rbegin(); member != members.rend(); ++member) {
+    const auto& [key, entry] = *member;
     if (!platform::sameNativeName(key, name)) {
       continue;
     }
     const JsonValue& target = followLink(entry, search.chain);
-    const JsonValue* files = directoryTable(target);
     if (last) {
-      search.foundDirectory = files != nullptr;
-      return files == nullptr ? &target : nullptr;
+      search.foundDirectory = target.findMember(u"files") != nullptr;
+      return search.foundDirectory ? nullptr : &target;
     }
+    const JsonValue* files = directoryTable(target);
     // Links can lead many names to one directory: each is searched once
     // at each depth, so that no archive makes the search exponential.
     if (files == nullptr || !search.searched.emplace(files, depth).second) {
