@@ -210,12 +210,13 @@ bool isSafeText(const std::string& text) {
 
 TEST(InspectCommandTest, NamesInDetailsAndFailuresReachTheTerminalEscaped) {
   TempDir dir;
-  // The archive lies in a directory whose name would set a terminal's
-  // title, and (on POSIX) holds a byte that is no UTF-8.
-  std::filesystem::path hostile = dir.path() / "\x1B]0;owned\x07";
-  if constexpr (std::is_same_v<std::filesystem::path::value_type, char>) {
-    hostile += "\xFF";
-  }
+  // On POSIX the archive lies in a directory whose name would set a
+  // terminal's title, and holds a byte that is no UTF-8. Windows names hold
+  // no controls: there the entry's name is the hostile text.
+  constexpr bool kPosix =
+      std::is_same_v<std::filesystem::path::value_type, char>;
+  const std::filesystem::path hostile =
+      dir.path() / (kPosix ? "\x1B]0;owned\x07\xFF" : "plain");
   std::filesystem::create_directories(hostile);
   test::writeFile(
       hostile / "a.asar",
@@ -243,8 +244,10 @@ TEST(InspectCommandTest, NamesInDetailsAndFailuresReachTheTerminalEscaped) {
     EXPECT_EQ(run.exitCode, c.exitCode);
     EXPECT_TRUE(isSafeText(run.out)) << run.out;
     EXPECT_TRUE(isSafeText(run.err)) << run.err;
-    EXPECT_NE((run.out + run.err).find(c.shown), std::string::npos)
-        << run.out << run.err;
+    if (kPosix || c.arguments[0] == "list") {
+      EXPECT_NE((run.out + run.err).find(c.shown), std::string::npos)
+          << run.out << run.err;
+    }
   }
 }
 
