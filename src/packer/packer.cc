@@ -271,9 +271,9 @@ class Pack {
                   archive);
     auto buffer = std::make_unique_for_overwrite<char[]>(kCopyBuffer);
     for (NodeIndex file : dataOrder_) {
-      model_.nodes[file].record = copyHashing(
-          sourcePath(file), model_.nodes[file], archiveFile_, archive,
-          buffer.get());
+      model_.nodes[file].record =
+          copyHashing(sourcePath(file), model_.nodes[file], archiveFile_,
+                      archive, buffer.get());
     }
     if (unpackedFiles_.empty()) {
       return;

@@ -37,10 +37,9 @@ void ReaderWalk::computeEnds() {
     NodeIndex end = kNoNode;
     while (end == kNoNode) {
       if (!seen.insert(at).second) {
-        throw std::runtime_error(
-            shownPath(encodeUtf8Escaped(
-                path::appendPath(root_, model_.nativePath(link)))) +
-            ": " + kCircular);
+        throw std::runtime_error(shownPath(encodeUtf8Escaped(path::appendPath(
+                                     root_, model_.nativePath(link)))) +
+                                 ": " + kCircular);
       }
       passed.push_back(at);
       NodeIndex next = nodes[at].target;
@@ -94,7 +93,8 @@ void ReaderWalk::checkCycles() {
   }
   for (NodeIndex seed : seeds) {
     for (NodeIndex above = nodes[seed].parent;
-         above != kNoNode && !holdsCopies_[above]; above = nodes[above].parent) {
+         above != kNoNode && !holdsCopies_[above];
+         above = nodes[above].parent) {
       holdsCopies_[above] = isEnd[above];
     }
   }
@@ -122,10 +122,9 @@ void ReaderWalk::checkCycles() {
       }
       const Edge& edge = edges[directory][next++];
       if (marks[edge.to] == Mark::Open) {
-        throw std::runtime_error(
-            shownPath(encodeUtf8Escaped(
-                path::appendPath(root_, model_.nativePath(edge.link)))) +
-            ": " + kCircular);
+        throw std::runtime_error(shownPath(encodeUtf8Escaped(path::appendPath(
+                                     root_, model_.nativePath(edge.link)))) +
+                                 ": " + kCircular);
       }
       if (marks[edge.to] == Mark::New) {
         marks[edge.to] = Mark::Open;

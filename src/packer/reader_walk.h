@@ -27,9 +27,9 @@ class ReaderWalk {
  private:
   void computeEnds();
   void checkCycles();
-  void visit(NodeIndex node, const std::string& path,
-             const std::function<void(const std::string&, NodeIndex)>& visit)
-      const;
+  void visit(
+      NodeIndex node, const std::string& path,
+      const std::function<void(const std::string&, NodeIndex)>& visit) const;
 
   const SourceTreeModel& model_;
   const std::u16string& root_;

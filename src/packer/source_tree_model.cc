@@ -40,11 +40,10 @@ std::u16string SourceTreeModel::nativePath(NodeIndex index) const {
 NodeIndex SourceTreeModel::member(NodeIndex directory,
                                   std::string_view name) const {
   const std::vector<NodeIndex>& members = nodes[directory].members;
-  auto found = std::lower_bound(
-      members.begin(), members.end(), name,
-      [&](NodeIndex member, std::string_view wanted) {
-        return utf16Less(nodes[member].name, wanted);
-      });
+  auto found = std::lower_bound(members.begin(), members.end(), name,
+                                [&](NodeIndex member, std::string_view wanted) {
+                                  return utf16Less(nodes[member].name, wanted);
+                                });
   if (found == members.end() || nodes[*found].name != name) {
     return kNoNode;
   }

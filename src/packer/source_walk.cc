@@ -87,8 +87,8 @@ class Walker {
       std::u16string childPath = path::appendPath(path, nativeName);
       std::optional<std::string> name = encodeUtf8Strict(nativeName);
       if (!name) {
-        refuse(childPath, std::string("the name is not valid ") +
-                              platform::kNameEncoding);
+        refuse(childPath,
+               std::string("the name is not valid ") + platform::kNameEncoding);
       }
       if (holdsForbiddenCharacter(nativeName)) {
         refuse(childPath, kForbiddenName);
@@ -153,8 +153,7 @@ class Walker {
     const std::u16string linkPath =
         path::appendPath(root_, model_.nativePath(link));
     std::u16string text;
-    throwIfFailed("read_symlink", platform::readLink(linkPath, text),
-                  linkPath);
+    throwIfFailed("read_symlink", platform::readLink(linkPath, text), linkPath);
     std::u16string directory = model_.nativePath(model_.nodes[link].parent);
     LinkDestination destination = resolveLinkDestination(
         realRoot_,
@@ -170,8 +169,7 @@ class Walker {
     case LinkDestination::Outcome::Missing:
       refuse(linkPath, "the link's target does not exist");
     case LinkDestination::Outcome::Loop:
-      refuse(linkPath,
-             "the link cannot be resolved: too many levels of links");
+      refuse(linkPath, "the link cannot be resolved: too many levels of links");
     case LinkDestination::Outcome::Inside:
       break;
     }
@@ -179,8 +177,7 @@ class Walker {
     std::u16string_view rest = destination.relative;
     while (target != kNoNode && !rest.empty()) {
       std::size_t slash = rest.find(u'/');
-      std::optional<std::string> name =
-          encodeUtf8Strict(rest.substr(0, slash));
+      std::optional<std::string> name = encodeUtf8Strict(rest.substr(0, slash));
       target = name && model_.nodes[target].kind == NodeKind::Directory
                    ? model_.member(target, *name)
                    : kNoNode;
