@@ -73,11 +73,20 @@ class Walker {
                   path);
     const bool holdsArchive =
         rules_.archiveDirectory && *rules_.archiveDirectory == identity;
-    for (const std::u16string& nativeName : names) {
+    // In key order from the start, so that the walk, and the first thing it
+    // refuses, do not depend on the order the system lists names in.
+    std::vector<std::pair<std::string, std::u16string>> listed;
+    listed.reserve(names.size());
+    for (std::u16string& nativeName : names) {
+      listed.emplace_back(encodeUtf8Escaped(nativeName), std::move(nativeName));
+    }
+    std::sort(listed.begin(), listed.end(), [](const auto& a, const auto& b) {
+      return utf16Less(a.first, b.first);
+    });
+    for (auto& [bytes, nativeName] : listed) {
       if (holdsArchive && isArchiveCompanion(nativeName, rules_.archiveName)) {
         continue;
       }
-      std::string bytes = encodeUtf8Escaped(nativeName);
       std::string childRelative =
           relative.empty() ? bytes : relative + "/" + bytes;
       if ((rules_.excludeHidden && nativeName.starts_with(u".")) ||
