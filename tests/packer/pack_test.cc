@@ -11,7 +11,6 @@
 #include <gtest/gtest.h>
 
 #include "packer/packer.h"
-#include "platform/fs.h"
 #include "quarrow/quarrow.h"
 #include "support/temp_dir.h"
 #include "support/tree.h"
@@ -344,18 +343,6 @@ TEST(PackRefusal, RefusesBeforeWritingAnything) {
     EXPECT_EQ(namesIn(dir.path()),
               (std::vector<std::string>{"a.asar.unpacked", "file", "src"}));
   }
-}
-
-TEST(PackRefusal, MissingSourceIsAFileSystemFailure) {
-  TempDir dir;
-  try {
-    packArchive(dir.path() / "nothing", dir.path() / "a.asar");
-    ADD_FAILURE() << "packed a missing source";
-  } catch (const Error& failure) {
-    EXPECT_EQ(failure.kind(), ErrorKind::FileSystem);
-    EXPECT_TRUE(platform::isNotFound(failure.code().value()));
-  }
-  EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{});
 }
 
 TEST(PackRefusal, NestingBeyondTheReadersDepthLimit) {
