@@ -95,7 +95,8 @@ LinkDestination resolveLinkDestination(const std::u16string& root,
       std::u16string inner;
       throwIfFailed("read_symlink", platform::readLink(next, inner), next);
       if (inner.starts_with(u"/")) {
-        current = u"/";
+        current.assign(
+            1, u'/');  // assign(): GCC 12 warns wrongly of overlap on = u"/"
       }
       pushFront(pending, inner);
       continue;
