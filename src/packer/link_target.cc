@@ -95,8 +95,8 @@ LinkDestination resolveLinkDestination(const std::u16string& root,
       std::u16string inner;
       throwIfFailed("read_symlink", platform::readLink(next, inner), next);
       if (inner.starts_with(u"/")) {
-        current.assign(
-            1, u'/');  // assign(): GCC 12 warns wrongly of overlap on = u"/"
+        // assign(): GCC 12 wrongly warns of an overlap on = u"/".
+        current.assign(1, u'/');
       }
       pushFront(pending, inner);
       continue;
