@@ -64,7 +64,7 @@ TEST(PackCommand, SuccessLineCountsAndNamesTheArchive) {
   test::writeFile(dir.path() / "src" / "b", "de");
   test::writeFile(dir.path() / "src" / ".hidden", "x");
   test::writeFile(dir.path() / "order", "# first\r\nb\r\n\r\nnothing\n/d\n");
-  const std::string archive = utf8(dir.path() / "a\x01.asar");
+  const std::string archive = utf8(dir.path() / "a b.asar");
   Outcome outcome =
       pack({"--unpack", "*.node", "--exclude-hidden", "--ordering",
             utf8(dir.path() / "order"), utf8(dir.path() / "src"), archive});
@@ -72,7 +72,7 @@ TEST(PackCommand, SuccessLineCountsAndNamesTheArchive) {
   EXPECT_EQ(outcome.err, "");
   const std::string prefix =
       "Packed 2 files (1 unpacked, 0 links) and 1 directories, 5 bytes, into " +
-      utf8(dir.path()) + "/a\\u0001.asar; header SHA-256 ";
+      archive + "; header SHA-256 ";
   ASSERT_TRUE(outcome.out.starts_with(prefix)) << outcome.out;
   std::string rest = outcome.out.substr(prefix.size());
   EXPECT_EQ(rest.size(), 64 + std::string("; 2 ordering lines matched "

@@ -258,6 +258,9 @@ TEST(PackReproducible, SameTreeInAnotherOrderAndAtOtherTimesGivesSameBytes) {
   }
   for (const auto& item :
        fs::recursive_directory_iterator(dir.path() / "two")) {
+    if (!item.is_regular_file()) {
+      continue;  // Wine refuses to set a directory's time
+    }
     fs::last_write_time(
         item.path(), fs::file_time_type() + std::chrono::hours(24 * 365 * 30));
   }
@@ -359,7 +362,9 @@ TEST(PackRefusal, NestingBeyondTheReadersDepthLimit) {
 
   lay(dir.path() / "deep", {{deep + "d/f", "x"}});
   EXPECT_EQ(packFailure(dir.path() / "deep", dir.path() / "deep.asar"),
-            (dir.path() / "deep" / fs::path(deep) / "d" / "f").string() +
+            (dir.path() / "deep" / fs::path(deep) / "d" / "f")
+                    .make_preferred()
+                    .string() +
                 ": nested deeper than readers accept");
   EXPECT_FALSE(fs::exists(dir.path() / "deep.asar"));
 }
