@@ -113,6 +113,7 @@ void readFile(const std::filesystem::path& archive,
 // character of a set, `{a,b}` alternatives, `**` as a whole component any
 // number of components, `\` quotes the next character. A pattern without
 // '/' matches the last name at any depth.
+// clang-format off: the fields as the interface was agreed, one a line.
 struct PackOptions {
   std::vector<std::string> unpack;      // glob: matching files go to the unpacked-files directory (never links)
   std::vector<std::string> unpackDirs;  // glob: every file below a matching directory does too
@@ -131,6 +132,7 @@ struct PackSummary {
   std::uint64_t orderingUnmatched = 0;
   std::string headerSha256;       // SHA-256 of the header text, lower-case hex
 };
+// clang-format on
 
 // Packs the directory `source` into `archive`, with the files flagged
 // unpacked in the directory named after it with ".unpacked" appended. The
