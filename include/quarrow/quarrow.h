@@ -113,7 +113,8 @@ void readFile(const std::filesystem::path& archive,
 // character of a set, `{a,b}` alternatives, `**` as a whole component any
 // number of components, `\` quotes the next character. A pattern without
 // '/' matches the last name at any depth.
-// clang-format off: the fields as the interface was agreed, one a line.
+// The fields as the interface was agreed, one a line.
+// clang-format off
 struct PackOptions {
   std::vector<std::string> unpack;      // glob: matching files go to the unpacked-files directory (never links)
   std::vector<std::string> unpackDirs;  // glob: every file below a matching directory does too
