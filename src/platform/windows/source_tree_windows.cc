@@ -61,10 +61,10 @@ ErrorCode statusOf(const std::u16string& path, bool follow,
   if (!follow) {
     flags |= FILE_FLAG_OPEN_REPARSE_POINT;
   }
-  HANDLE opened = CreateFileW(
-      callPath(path).c_str(), FILE_READ_ATTRIBUTES,
-      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-      OPEN_EXISTING, flags, nullptr);
+  HANDLE opened =
+      CreateFileW(callPath(path).c_str(), FILE_READ_ATTRIBUTES,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, flags, nullptr);
   if (opened == INVALID_HANDLE_VALUE) {
     return lastError();
   }
@@ -122,9 +122,9 @@ ErrorCode listDirectory(const std::u16string& path,
   }
   pattern += u'*';
   WIN32_FIND_DATAW found{};
-  HANDLE first =
-      FindFirstFileExW(callPath(pattern).c_str(), FindExInfoBasic, &found,
-                       FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
+  HANDLE first = FindFirstFileExW(callPath(pattern).c_str(), FindExInfoBasic,
+                                  &found, FindExSearchNameMatch, nullptr,
+                                  FIND_FIRST_EX_LARGE_FETCH);
   if (first == INVALID_HANDLE_VALUE) {
     ErrorCode code = lastError();
     // A drive's root has no "." or "..": empty, it has nothing at all.
@@ -148,10 +148,10 @@ ErrorCode readLink(const std::u16string& /*path*/, std::u16string& text) {
 }
 
 ErrorCode resolvedPath(const std::u16string& path, std::u16string& result) {
-  HANDLE opened = CreateFileW(
-      callPath(path).c_str(), FILE_READ_ATTRIBUTES,
-      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  HANDLE opened =
+      CreateFileW(callPath(path).c_str(), FILE_READ_ATTRIBUTES,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (opened == INVALID_HANDLE_VALUE) {
     return lastError();
   }
