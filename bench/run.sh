@@ -10,6 +10,9 @@
 #                                             machine)
 #   bench/run.sh scaling [--rounds N]         quarrow alone on growing corpora
 #   bench/run.sh syscalls [CORPUS...]         system calls per file (strace)
+#   bench/run.sh pack [--rounds N] [CORPUS...]
+#                                             quarrow-pack against tar -cf
+#                                             (default: small wide)
 #   bench/run.sh verify [--rounds N]          quarrow-inspect verify against
 #                                             openssl dgst on the large corpus
 #                                             with integrity records
@@ -19,7 +22,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 mode=compare
-if [[ ${1-} == scaling || ${1-} == syscalls || ${1-} == verify ]]; then
+if [[ ${1-} == scaling || ${1-} == syscalls || ${1-} == verify ||
+  ${1-} == pack ]]; then
   mode=$1
   shift
 fi
@@ -30,7 +34,7 @@ while (($#)); do
   case $1 in
     --rounds) rounds=$2; shift 2 ;;
     --nice) extra+=(--nice "$2"); shift 2 ;;
-    -h | --help) sed -n '2,18p' "$0"; exit 0 ;;
+    -h | --help) sed -n '2,21p' "$0"; exit 0 ;;
     *) corpora+=("$1"); shift ;;
   esac
 done
@@ -38,7 +42,7 @@ done
 # Tools from Debian packages, installed when missing and possible.
 need=(/usr/bin/time:time tar:tar bsdtar:libarchive-tools diff:diffutils cmake:cmake g++:g++)
 [[ $mode == syscalls ]] && need+=(strace:strace)
-[[ $mode == verify ]] && need+=(openssl:openssl)
+[[ $mode == verify || $mode == pack ]] && need+=(openssl:openssl)
 missing=()
 for pair in "${need[@]}"; do
   command -v "${pair%%:*}" >/dev/null 2>&1 || missing+=("${pair#*:}")
@@ -57,7 +61,8 @@ fi
 build=build/bench-kit
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DQUARROW_BUILD_TESTS=ON \
   -DQUARROW_BUILD_BENCH=OFF >/dev/null
-cmake --build "$build" -j2 --target quarrow quarrow-inspect quarrow_pack >/dev/null
+cmake --build "$build" -j2 --target quarrow quarrow-inspect quarrow-pack \
+  quarrow_pack >/dev/null
 quarrow=$build/src/quarrow
 pack=$build/quarrow_pack
 
@@ -88,6 +93,13 @@ case $mode in
     fi
     python3 bench/verify_bench.py --inspect "$build/src/quarrow-inspect" \
       --archive "$recorded" --rounds "${rounds:-5}" | tee "$data/verify.md"
+    ;;
+  pack)
+    ((${#corpora[@]})) || corpora=(small wide)
+    python3 bench/gen_corpus.py --pack "$pack" --out "$data" "${corpora[@]}"
+    python3 bench/pack_bench.py --pack "$build/src/quarrow-pack" \
+      --inspect "$build/src/quarrow-inspect" --data "$data" \
+      --rounds "${rounds:-5}" "${corpora[@]}" | tee "$data/pack.md"
     ;;
   syscalls)
     ((${#corpora[@]})) || corpora=(small)

@@ -11,18 +11,43 @@ include(CMakePackageConfigHelpers)
 
 set(QUARROW_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/quarrow)
 
-# quarrow-inspect is left out of builds without CLI11.
+# quarrow-inspect and quarrow-pack are left out of builds without CLI11.
 set(QUARROW_PROGRAMS quarrow)
 set(QUARROW_MANUAL_PAGES ${PROJECT_SOURCE_DIR}/docs/quarrow.1)
 if(TARGET quarrow-inspect)
   list(APPEND QUARROW_PROGRAMS quarrow-inspect)
   list(APPEND QUARROW_MANUAL_PAGES ${PROJECT_SOURCE_DIR}/docs/quarrow-inspect.1)
 endif()
+if(TARGET quarrow-pack)
+  list(APPEND QUARROW_PROGRAMS quarrow-pack)
+  list(APPEND QUARROW_MANUAL_PAGES ${PROJECT_SOURCE_DIR}/docs/quarrow-pack.1)
+endif()
 
 install(TARGETS ${QUARROW_PROGRAMS}
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT command)
-install(FILES ${QUARROW_MANUAL_PAGES}
-  DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT command)
+if(WIN32)
+  install(FILES ${QUARROW_MANUAL_PAGES}
+    DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT command)
+else()
+  # Compressed as Debian's policy asks, and without a name or time stamp in
+  # the gzip header, so that each build gives the same bytes.
+  set(QUARROW_COMPRESSED_PAGES)
+  foreach(page IN LISTS QUARROW_MANUAL_PAGES)
+    get_filename_component(name ${page} NAME)
+    set(compressed ${PROJECT_BINARY_DIR}/man/${name}.gz)
+    add_custom_command(OUTPUT ${compressed}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/man
+      COMMAND gzip -9nc ${page} > ${compressed}
+      DEPENDS ${page} VERBATIM)
+    list(APPEND QUARROW_COMPRESSED_PAGES ${compressed})
+  endforeach()
+  add_custom_target(quarrow_manual_pages ALL DEPENDS ${QUARROW_COMPRESSED_PAGES})
+  install(FILES ${QUARROW_COMPRESSED_PAGES}
+    DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT command)
+  # Where Debian looks for a package's licence.
+  install(FILES ${PROJECT_SOURCE_DIR}/LICENSE
+    DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME copyright COMPONENT command)
+endif()
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
   DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT command)
 

@@ -18,6 +18,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 namespace quarrow {
 
@@ -105,6 +106,49 @@ void verifyArchive(const std::filesystem::path& archive,
 void readFile(const std::filesystem::path& archive,
               const std::filesystem::path& path,
               const std::function<void(std::span<const std::byte>)>& sink);
+
+// What packArchive packs and how. Globs are matched against a path below
+// the source with '/' separators, case-sensitively: `*` any run of
+// characters but '/', `?` one character but '/', `[a-z]` and `[!a]` one
+// character of a set, `{a,b}` alternatives, `**` as a whole component any
+// number of components, `\` quotes the next character. A pattern without
+// '/' matches the last name at any depth.
+// The fields as the interface was agreed, one a line.
+// clang-format off
+struct PackOptions {
+  std::vector<std::string> unpack;      // glob: matching files go to the unpacked-files directory (never links)
+  std::vector<std::string> unpackDirs;  // glob: every file below a matching directory does too
+  std::vector<std::string> exclude;     // glob: matching files, directories and links are left out
+  bool excludeHidden = false;           // leave out names that begin with "."
+  std::vector<std::string> ordering;    // paths whose data come first, in this order
+};
+
+// What packArchive packed.
+struct PackSummary {
+  std::uint64_t directories = 0;  // below the root
+  std::uint64_t files = 0;        // regular files, unpacked ones included
+  std::uint64_t unpacked = 0;     // file entries flagged unpacked (not the copies for links)
+  std::uint64_t links = 0;
+  std::uint64_t bytes = 0;        // content of all files, unpacked ones included
+  std::uint64_t orderingUnmatched = 0;
+  std::string headerSha256;       // SHA-256 of the header text, lower-case hex
+};
+// clang-format on
+
+// Packs the directory `source` into `archive`, with the files flagged
+// unpacked in the directory named after it with ".unpacked" appended. The
+// header names every file with its integrity record; the same tree and
+// options give the same bytes. Below `source` no link is followed: a
+// symbolic link becomes a link entry to what it leads to, which must lie
+// inside the source. What no reader would accept is refused before anything
+// is written, with a message that names the path. The new archive and
+// unpacked files are written beside the old ones and renamed into place
+// only when complete; on failure the old ones stay as they were. Throws
+// Error: FileSystem with the system's code when the system fails, Archive
+// for the rest.
+PackSummary packArchive(const std::filesystem::path& source,
+                        const std::filesystem::path& archive,
+                        const PackOptions& options = {});
 
 // The header text as stored, after extraction's checks up to the UTF-8 check.
 std::string readHeader(const std::filesystem::path& archive);

@@ -1,11 +1,11 @@
-#ifndef QUARROW_PACKER_ORDERING_LIST_H_
-#define QUARROW_PACKER_ORDERING_LIST_H_
+#ifndef QUARROW_PACK_ORDERING_LIST_H_
+#define QUARROW_PACK_ORDERING_LIST_H_
 
 #include <string>
 #include <string_view>
 #include <vector>
 
-namespace quarrow::packer {
+namespace quarrow::pack {
 
 // The paths of an ordering list, in order: one a line, lines ended by "\n"
 // or "\r\n" (the last line may lack its end), one leading '/' removed.
@@ -14,6 +14,6 @@ namespace quarrow::packer {
 // Repeats are kept: the caller counts a repeat as unmatched.
 std::vector<std::string> parseOrderingList(std::string_view contents);
 
-}  // namespace quarrow::packer
+}  // namespace quarrow::pack
 
-#endif  // QUARROW_PACKER_ORDERING_LIST_H_
+#endif  // QUARROW_PACK_ORDERING_LIST_H_

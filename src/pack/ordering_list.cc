@@ -1,11 +1,11 @@
-#include "packer/ordering_list.h"
+#include "pack/ordering_list.h"
 
 #include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
 
-namespace quarrow::packer {
+namespace quarrow::pack {
 
 std::vector<std::string> parseOrderingList(std::string_view contents) {
   std::vector<std::string> paths;
@@ -28,4 +28,4 @@ std::vector<std::string> parseOrderingList(std::string_view contents) {
   return paths;
 }
 
-}  // namespace quarrow::packer
+}  // namespace quarrow::pack

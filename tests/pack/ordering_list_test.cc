@@ -1,11 +1,11 @@
-#include "packer/ordering_list.h"
+#include "pack/ordering_list.h"
 
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-namespace quarrow::packer {
+namespace quarrow::pack {
 namespace {
 
 TEST(OrderingListTest, OnePathALine) {
@@ -40,4 +40,4 @@ TEST(OrderingListTest, OnePathALine) {
 }
 
 }  // namespace
-}  // namespace quarrow::packer
+}  // namespace quarrow::pack
