@@ -120,7 +120,21 @@ class JsonScratch {
 
   std::vector<JsonMember> members_;
   std::vector<JsonValue> elements_;
-  // Nodes of the key indexes, handed back and reused as objects close.
+  // An object's keys as its sort compares them first: their first eight
+  // units, packed so that comparing the numbers orders the keys, and where
+  // the member waits.
+  struct SortKey {
+    std::uint64_t head;
+    std::uint64_t tail;
+    const JsonMember* member;
+  };
+
+  std::vector<SortKey> sortKeys_;
+  // The hash tables of the objects being built that have one, innermost
+  // last: each slot is empty (0) or a member's place in its object plus 1.
+  std::vector<std::size_t> hashSlots_;
+  // Nodes of the ordered key indexes, handed back and reused as objects
+  // close.
   std::pmr::unsynchronized_pool_resource indexNodes_;
 };
 
@@ -144,12 +158,22 @@ class JsonObjectBuilder {
 
  private:
   std::size_t count() const { return scratch_.members_.size() - first_; }
+  // Puts the keys so far into a hash table of `slots` slots (a power of two),
+  // in place of any table the object had. False when a search grew too
+  // long, which only keys made to collide cause.
+  bool buildHashTable(std::size_t slots);
+  // Puts the keys so far into an ordered index, in place of a hash table.
+  void buildOrderedIndex();
 
   JsonScratch& scratch_;
   const std::size_t first_;
   // Whether every key so far exceeded the one before it.
   bool ascending_ = true;
-  // All keys so far, once a key has come out of order in a large object.
+  // Once a key has come out of order in a large object, all keys so far sit
+  // in a hash table of hashMask_ + 1 slots from scratch_.hashSlots_[hashFirst_]
+  // on; or, should its searches grow too long, in the ordered index.
+  std::size_t hashFirst_ = 0;
+  std::size_t hashMask_ = 0;
   std::optional<std::pmr::set<std::u16string_view>> index_;
 };
 

@@ -344,7 +344,7 @@ TEST(JsonParserTest, ManyKeysOutOfOrder) {
 }
 
 TEST(JsonParserTest, RepeatedKeysAreFoundInObjectsOfAnySize) {
-  // Few keys are compared one by one, many through a search tree; either
+  // Few keys are compared one by one, many through a hash table; either
   // way a repeat is found wherever its first use was, whether the keys came
   // in order or not.
   for (int count : {2, 15, 16, 17, 100}) {
