@@ -4,7 +4,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <limits>
 #include <memory>
 #include <stdexcept>
 #include <string_view>
@@ -73,14 +72,6 @@ std::size_t* findSlot(std::size_t* slots, std::size_t mask,
   return nullptr;
 }
 
-std::uint32_t checkedCount(std::size_t count) {
-  // A header text is shorter than this, so only a caller's own text can be.
-  if (count > std::numeric_limits<std::uint32_t>::max()) {
-    throw std::length_error("JSON value too large");
-  }
-  return static_cast<std::uint32_t>(count);
-}
-
 // The `count` items at `first`, copied into `arena`.
 template <typename T>
 const T* copyInto(JsonArena& arena, const T* first, std::size_t count) {
@@ -95,13 +86,8 @@ const T* copyInto(JsonArena& arena, const T* first, std::size_t count) {
 
 }  // namespace
 
-JsonValue::JsonValue(JsonKind kind, std::u16string_view text)
-    : kind_(code(kind)) {
-  // Any other kind would read the units as members or elements.
-  if (kind == JsonKind::String || kind == JsonKind::Number) {
-    count_ = checkedCount(text.size());
-    items_ = text.data();
-  }
+void JsonValue::throwTooLarge() {
+  throw std::length_error("JSON value too large");
 }
 
 JsonValue::JsonValue(JsonKind kind, const void* items, std::size_t count)

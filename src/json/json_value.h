@@ -2,6 +2,7 @@
 #define QUARROW_JSON_JSON_VALUE_H_
 
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <memory_resource>
 #include <optional>
@@ -64,6 +65,16 @@ class JsonValue {
   static std::uint8_t code(JsonKind kind) {
     return static_cast<std::uint8_t>(kind);
   }
+  // `count` as the size of a value's content. Throws std::length_error when
+  // it does not fit, which only a caller's own text can make happen: a
+  // header text is shorter.
+  static std::uint32_t checkedCount(std::size_t count) {
+    if (count > std::numeric_limits<std::uint32_t>::max()) {
+      throwTooLarge();
+    }
+    return static_cast<std::uint32_t>(count);
+  }
+  [[noreturn]] static void throwTooLarge();
   JsonValue(JsonKind kind, const void* items, std::size_t count);
 
   std::uint8_t kind_ = 0;
@@ -83,6 +94,17 @@ struct JsonMember {
 static_assert(sizeof(JsonValue) <= 16 && sizeof(JsonMember) <= 32);
 static_assert(std::is_trivially_destructible_v<JsonMember>);
 static_assert(alignof(JsonMember) <= JsonArena::kAlignment);
+
+// Inline, since the parser makes one for every string and number: a call
+// would also hand the value back through memory.
+inline JsonValue::JsonValue(JsonKind kind, std::u16string_view text)
+    : kind_(code(kind)) {
+  // Any other kind would read the units as members or elements.
+  if (kind == JsonKind::String || kind == JsonKind::Number) {
+    count_ = checkedCount(text.size());
+    items_ = text.data();
+  }
+}
 
 inline std::u16string_view JsonValue::text() const {
   if (kind() != JsonKind::String && kind() != JsonKind::Number) {
