@@ -128,10 +128,12 @@ const std::string& headerText() {
 }
 
 // The machine may be shared: several repetitions, and their median, make the
-// figures comparable from run to run.
+// figures comparable from run to run. Nine, because the target is judged on
+// the median of nine; a count set here also overrides
+// --benchmark_repetitions.
 void configure(benchmark::internal::Benchmark* benchmark) {
   benchmark->Unit(benchmark::kMillisecond)
-      ->Repetitions(5)
+      ->Repetitions(9)
       ->ReportAggregatesOnly(true);
 }
 

@@ -1,8 +1,10 @@
 #include "json/json_parser.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -34,7 +36,9 @@ constexpr char kInvalidNumber[] = "Invalid number";
 constexpr char kTrailingData[] = "Trailing JSON data";
 
 bool isWhitespace(char16_t unit) {
-  return unit == u' ' || unit == u'\t' || unit == u'\r' || unit == u'\n';
+  // Most units between tokens are none of the four: one comparison says so.
+  return unit <= u' ' &&
+         (unit == u' ' || unit == u'\t' || unit == u'\r' || unit == u'\n');
 }
 
 bool isDigit(char16_t unit) {
@@ -44,6 +48,42 @@ bool isDigit(char16_t unit) {
 // Units that end a run of ordinary string content.
 bool isStringSpecial(char16_t unit) {
   return unit == u'"' || unit == u'\\' || unit < 0x20;
+}
+
+constexpr std::uint64_t kLaneOnes = 0x0001000100010001;
+constexpr std::uint64_t kLaneHighBits = 0x8000800080008000;
+
+// Nonzero when one of the four 16-bit lanes of `lanes` is 0. The lowest
+// bit set is the high bit of the lowest such lane; bits above it may be set
+// for lanes that are not 0.
+std::uint64_t zeroLanes(std::uint64_t lanes) {
+  return (lanes - kLaneOnes) & ~lanes & kLaneHighBits;
+}
+
+// The position of the first unit from `data[position]` on that
+// isStringSpecial, or `size` when there is none. Strings are mostly
+// ordinary units, so four are tested at once, each as a 16-bit lane.
+std::uint64_t stringRunEnd(const char16_t* data, std::uint64_t position,
+                           std::uint64_t size) {
+  while (size - position >= 4) {
+    std::uint64_t units = 0;
+    std::memcpy(&units, data + position, sizeof units);
+    const std::uint64_t special = zeroLanes(units ^ (kLaneOnes * u'"')) |
+                                  zeroLanes(units ^ (kLaneOnes * u'\\')) |
+                                  zeroLanes(units & (kLaneOnes * 0xFFE0));
+    if (special != 0) {
+      if constexpr (std::endian::native == std::endian::little) {
+        // The first unit in memory is the lowest lane.
+        return position + static_cast<unsigned>(std::countr_zero(special)) / 16;
+      }
+      break;
+    }
+    position += 4;
+  }
+  while (position < size && !isStringSpecial(data[position])) {
+    ++position;
+  }
+  return position;
 }
 
 // A strict, single-pass reader of one document, building its values in
@@ -215,9 +255,7 @@ std::u16string_view JsonParser::parseString() {
   const std::uint64_t size = source_.size();
   const std::uint64_t start = position_;
   // Until the first escape the units are the source's own and need no copy.
-  while (position_ < size && !isStringSpecial(data[position_])) {
-    ++position_;
-  }
+  position_ = stringRunEnd(data, position_, size);
   if (position_ < size && data[position_] == u'"') {
     return {data + start, static_cast<std::size_t>(position_++ - start)};
   }
@@ -227,9 +265,7 @@ std::u16string_view JsonParser::parseString() {
     // Ordinary units are appended a run at a time; only the unit that ends
     // the run needs a closer look.
     const std::uint64_t runStart = position_;
-    while (position_ < size && !isStringSpecial(data[position_])) {
-      ++position_;
-    }
+    position_ = stringRunEnd(data, position_, size);
     result.append(data + runStart,
                   static_cast<std::size_t>(position_ - runStart));
     if (position_ >= size) {

@@ -4,27 +4,72 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <limits>
+#include <memory>
 #include <stdexcept>
+#include <string_view>
 #include <type_traits>
+#include <vector>
 
 namespace quarrow {
 namespace {
 
 // Up to this many members, a key out of order is compared with each of the
-// others; beyond it, an index of all keys finds equal ones.
+// others; beyond it, a hash table of all keys finds equal ones.
 constexpr std::size_t kFewMembers = 16;
+constexpr std::size_t kFirstTableSlots = 64;
+// In a table at most half full, searches this long come only from keys made
+// to collide: past it, an ordered index takes over, so that no object costs
+// quadratic time.
+constexpr std::size_t kMaxProbes = 64;
 
-bool keyLess(const JsonMember& left, const JsonMember& right) {
-  return left.key < right.key;
+std::uint64_t hashKey(std::u16string_view key) {
+  constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15;
+  const char16_t* units = key.data();
+  std::size_t left = key.size();
+  std::uint64_t hash = left;
+  // Four units at a time: keys are short, and a loop per unit would cost
+  // more than the search itself.
+  while (left >= 4) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, units, sizeof word);
+    hash = (hash ^ word) * kMultiplier;
+    hash ^= hash >> 32;
+    units += 4;
+    left -= 4;
+  }
+  if (left != 0) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, units, left * sizeof(char16_t));
+    hash = (hash ^ word) * kMultiplier;
+  }
+  return hash ^ (hash >> 29);
 }
 
-std::uint32_t checkedCount(std::size_t count) {
-  // A header text is shorter than this, so only a caller's own text can be.
-  if (count > std::numeric_limits<std::uint32_t>::max()) {
-    throw std::length_error("JSON value too large");
+// Units `from` to `from + 3` of `key` as one number, the first unit in the
+// highest bits and 0 for units past the end: when two keys' numbers differ,
+// they order the keys as the keys' units do.
+std::uint64_t packUnits(std::u16string_view key, std::size_t from) {
+  std::uint64_t packed = 0;
+  for (std::size_t i = from; i < from + 4; ++i) {
+    packed = (packed << 16) | (i < key.size() ? key[i] : 0u);
   }
-  return static_cast<std::uint32_t>(count);
+  return packed;
+}
+
+// The slot of `key` in the table `slots` over `members`: the one that holds
+// an equal key, or the empty one where the key belongs. nullptr when the
+// search grows too long.
+std::size_t* findSlot(std::size_t* slots, std::size_t mask,
+                      const JsonMember* members, std::u16string_view key) {
+  std::size_t i = hashKey(key) & mask;
+  for (std::size_t probes = 0; probes < kMaxProbes; ++probes) {
+    const std::size_t slot = slots[i];
+    if (slot == 0 || members[slot - 1].key == key) {
+      return &slots[i];
+    }
+    i = (i + 1) & mask;
+  }
+  return nullptr;
 }
 
 // The `count` items at `first`, copied into `arena`.
@@ -41,13 +86,8 @@ const T* copyInto(JsonArena& arena, const T* first, std::size_t count) {
 
 }  // namespace
 
-JsonValue::JsonValue(JsonKind kind, std::u16string_view text)
-    : kind_(code(kind)) {
-  // Any other kind would read the units as members or elements.
-  if (kind == JsonKind::String || kind == JsonKind::Number) {
-    count_ = checkedCount(text.size());
-    items_ = text.data();
-  }
+void JsonValue::throwTooLarge() {
+  throw std::length_error("JSON value too large");
 }
 
 JsonValue::JsonValue(JsonKind kind, const void* items, std::size_t count)
@@ -77,30 +117,47 @@ const JsonValue* JsonValue::findMember(std::u16string_view key) const {
 
 JsonObjectBuilder::~JsonObjectBuilder() {
   scratch_.members_.resize(first_);
+  if (hashMask_ != 0) {
+    scratch_.hashSlots_.resize(hashFirst_);
+  }
 }
 
 bool JsonObjectBuilder::insertMember(std::u16string_view key, JsonValue value) {
   // Keys that arrive in ascending order are unique if each exceeds the one
   // before. Once one has come out of order (an entry's "size" before its
   // "offset", say), a new key is compared with all before it: one by one
-  // while there are few, and through the index after that, so that no
-  // object costs quadratic time.
+  // while there are few, and through a hash table after that.
   const JsonMember* const first = scratch_.members_.data() + first_;
   const std::size_t size = count();
   if (ascending_ && size != 0 && !(first[size - 1].key < key)) {
     ascending_ = false;
   }
-  if (!ascending_ && !index_ && size >= kFewMembers) {
-    index_.emplace(&scratch_.indexNodes_);
-    for (std::size_t i = 0; i < size; ++i) {
-      index_->insert(first[i].key);
+  if (!ascending_ && !index_ && size >= kFewMembers &&
+      (hashMask_ == 0 || (size + 1) * 2 > hashMask_ + 1)) {
+    std::size_t slots = hashMask_ == 0 ? kFirstTableSlots : hashMask_ + 1;
+    while ((size + 1) * 2 > slots) {
+      slots *= 2;
+    }
+    if (!buildHashTable(slots)) {
+      buildOrderedIndex();
+    }
+  }
+  if (hashMask_ != 0) {
+    std::size_t* const slot = findSlot(scratch_.hashSlots_.data() + hashFirst_,
+                                       hashMask_, first, key);
+    if (slot == nullptr) {
+      buildOrderedIndex();
+    } else if (*slot != 0) {
+      return false;
+    } else {
+      *slot = size + 1;
     }
   }
   if (index_) {
     if (!index_->insert(key).second) {
       return false;
     }
-  } else if (!ascending_) {
+  } else if (hashMask_ == 0 && !ascending_) {
     for (std::size_t i = 0; i < size; ++i) {
       if (first[i].key == key) {
         return false;
@@ -111,13 +168,84 @@ bool JsonObjectBuilder::insertMember(std::u16string_view key, JsonValue value) {
   return true;
 }
 
+bool JsonObjectBuilder::buildHashTable(std::size_t slots) {
+  std::vector<std::size_t>& table = scratch_.hashSlots_;
+  if (hashMask_ == 0) {
+    hashFirst_ = table.size();
+  }
+  table.resize(hashFirst_);
+  table.resize(hashFirst_ + slots, 0);
+  hashMask_ = slots - 1;
+  const JsonMember* const first = scratch_.members_.data() + first_;
+  const std::size_t size = count();
+  for (std::size_t i = 0; i < size; ++i) {
+    std::size_t* const slot =
+        findSlot(table.data() + hashFirst_, hashMask_, first, first[i].key);
+    if (slot == nullptr) {
+      return false;
+    }
+    *slot = i + 1;
+  }
+  return true;
+}
+
+void JsonObjectBuilder::buildOrderedIndex() {
+  if (hashMask_ != 0) {
+    scratch_.hashSlots_.resize(hashFirst_);
+    hashMask_ = 0;
+  }
+  index_.emplace(&scratch_.indexNodes_);
+  const JsonMember* const first = scratch_.members_.data() + first_;
+  const std::size_t size = count();
+  for (std::size_t i = 0; i < size; ++i) {
+    index_->insert(first[i].key);
+  }
+}
+
 JsonValue JsonObjectBuilder::finish(JsonArena& arena) {
   JsonMember* const first = scratch_.members_.data() + first_;
   const std::size_t size = count();
-  if (!ascending_) {
-    std::sort(first, first + size, keyLess);
+  if (ascending_) {
+    return JsonValue(JsonKind::Object, copyInto(arena, first, size), size);
   }
-  return JsonValue(JsonKind::Object, copyInto(arena, first, size), size);
+  if (size <= kFewMembers) {
+    // Where an entry's few members are put in order: an insertion sort
+    // moves less than a general one.
+    for (std::size_t i = 1; i < size; ++i) {
+      const JsonMember member = first[i];
+      std::size_t j = i;
+      for (; j != 0 && member.key < first[j - 1].key; --j) {
+        first[j] = first[j - 1];
+      }
+      first[j] = member;
+    }
+    return JsonValue(JsonKind::Object, copyInto(arena, first, size), size);
+  }
+  // Sorting small records whose leading units sit in them spares most
+  // comparisons a visit to the key's text, wherever that lies.
+  std::vector<JsonScratch::SortKey>& keys = scratch_.sortKeys_;
+  keys.resize(size);
+  for (std::size_t i = 0; i < size; ++i) {
+    const std::u16string_view key = first[i].key;
+    keys[i] = {packUnits(key, 0), packUnits(key, 4), first + i};
+  }
+  std::sort(
+      keys.begin(), keys.end(),
+      [](const JsonScratch::SortKey& left, const JsonScratch::SortKey& right) {
+        if (left.head != right.head) {
+          return left.head < right.head;
+        }
+        if (left.tail != right.tail) {
+          return left.tail < right.tail;
+        }
+        return left.member->key < right.member->key;
+      });
+  auto* const sorted =
+      static_cast<JsonMember*>(arena.allocate(size * sizeof(JsonMember)));
+  for (std::size_t i = 0; i < size; ++i) {
+    std::construct_at(sorted + i, *keys[i].member);
+  }
+  return JsonValue(JsonKind::Object, sorted, size);
 }
 
 JsonArrayBuilder::~JsonArrayBuilder() {

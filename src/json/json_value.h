@@ -2,6 +2,7 @@
 #define QUARROW_JSON_JSON_VALUE_H_
 
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <memory_resource>
 #include <optional>
@@ -64,6 +65,16 @@ class JsonValue {
   static std::uint8_t code(JsonKind kind) {
     return static_cast<std::uint8_t>(kind);
   }
+  // `count` as the size of a value's content. Throws std::length_error when
+  // it does not fit, which only a caller's own text can make happen: a
+  // header text is shorter.
+  static std::uint32_t checkedCount(std::size_t count) {
+    if (count > std::numeric_limits<std::uint32_t>::max()) {
+      throwTooLarge();
+    }
+    return static_cast<std::uint32_t>(count);
+  }
+  [[noreturn]] static void throwTooLarge();
   JsonValue(JsonKind kind, const void* items, std::size_t count);
 
   std::uint8_t kind_ = 0;
@@ -83,6 +94,17 @@ struct JsonMember {
 static_assert(sizeof(JsonValue) <= 16 && sizeof(JsonMember) <= 32);
 static_assert(std::is_trivially_destructible_v<JsonMember>);
 static_assert(alignof(JsonMember) <= JsonArena::kAlignment);
+
+// Inline, since the parser makes one for every string and number: a call
+// would also hand the value back through memory.
+inline JsonValue::JsonValue(JsonKind kind, std::u16string_view text)
+    : kind_(code(kind)) {
+  // Any other kind would read the units as members or elements.
+  if (kind == JsonKind::String || kind == JsonKind::Number) {
+    count_ = checkedCount(text.size());
+    items_ = text.data();
+  }
+}
 
 inline std::u16string_view JsonValue::text() const {
   if (kind() != JsonKind::String && kind() != JsonKind::Number) {
@@ -120,7 +142,21 @@ class JsonScratch {
 
   std::vector<JsonMember> members_;
   std::vector<JsonValue> elements_;
-  // Nodes of the key indexes, handed back and reused as objects close.
+  // An object's keys as its sort compares them first: their first eight
+  // units, packed so that comparing the numbers orders the keys, and where
+  // the member waits.
+  struct SortKey {
+    std::uint64_t head;
+    std::uint64_t tail;
+    const JsonMember* member;
+  };
+
+  std::vector<SortKey> sortKeys_;
+  // The hash tables of the objects being built that have one, innermost
+  // last: each slot is empty (0) or a member's place in its object plus 1.
+  std::vector<std::size_t> hashSlots_;
+  // Nodes of the ordered key indexes, handed back and reused as objects
+  // close.
   std::pmr::unsynchronized_pool_resource indexNodes_;
 };
 
@@ -144,12 +180,22 @@ class JsonObjectBuilder {
 
  private:
   std::size_t count() const { return scratch_.members_.size() - first_; }
+  // Puts the keys so far into a hash table of `slots` slots (a power of two),
+  // in place of any table the object had. False when a search grew too
+  // long, which only keys made to collide cause.
+  bool buildHashTable(std::size_t slots);
+  // Puts the keys so far into an ordered index, in place of a hash table.
+  void buildOrderedIndex();
 
   JsonScratch& scratch_;
   const std::size_t first_;
   // Whether every key so far exceeded the one before it.
   bool ascending_ = true;
-  // All keys so far, once a key has come out of order in a large object.
+  // Once a key has come out of order in a large object, all keys so far sit
+  // in a hash table of hashMask_ + 1 slots from scratch_.hashSlots_[hashFirst_]
+  // on; or, should its searches grow too long, in the ordered index.
+  std::size_t hashFirst_ = 0;
+  std::size_t hashMask_ = 0;
   std::optional<std::pmr::set<std::u16string_view>> index_;
 };
 

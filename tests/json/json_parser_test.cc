@@ -255,6 +255,37 @@ TEST(JsonParserTest, RawUnitsAreTakenOverUnchanged) {
   expectSuccesses({{input, expected}});
 }
 
+TEST(JsonParserTest, UnitsThatEndARunAreFoundAtEveryPlace) {
+  // Strings are scanned several units at a time: a quotation mark, backslash
+  // or control unit must be found wherever it falls, and units that share
+  // a byte or most bits with one of them must not be mistaken for it.
+  const char16_t lookalikes[] = {0x0122, 0x2200, 0x2222, 0x015C, 0x5C00,
+                                 0x0020, 0x0120, 0x007F, 0x8022, 0xFFE0,
+                                 0xFFFF, 0x0021, 0x005B, 0x005D};
+  for (std::size_t before = 0; before < 9; ++before) {
+    SCOPED_TRACE(before);
+    const std::u16string plain(before, u'a');
+    const std::string shown(before, 'a');
+    const std::string end = std::to_string(before + 2);
+    expectSuccesses({
+        {u"[\"" + plain + u"\",1]", "[\"" + shown + "\",1]"},
+        {u"\"" + plain + u"\\nb\"", "\"" + shown + "\\u000Ab\""},
+    });
+    expectFailures({
+        {u"\"" + plain + u"\x1F\"",
+         "Control character in string at offset " + end},
+        {u"\"" + plain + u"\0abcdef\""s,
+         "Control character in string at offset " + end},
+    });
+    for (char16_t unit : lookalikes) {
+      const std::u16string text = u"\"" + plain + unit + u"bcdefgh\"";
+      const JsonDocument document = parseJsonDocument(text);
+      EXPECT_EQ(document.root().text(), text.substr(1, text.size() - 2))
+          << static_cast<unsigned>(unit);
+    }
+  }
+}
+
 TEST(JsonParserTest, MembersAreOrderedByCodeUnits) {
   expectSuccesses({
       {u"{\"b\":1,\"B\":2,\"a.txt\":3,\"a\":4,\"ab\":5,\"_x\":6}",
@@ -344,7 +375,7 @@ TEST(JsonParserTest, ManyKeysOutOfOrder) {
 }
 
 TEST(JsonParserTest, RepeatedKeysAreFoundInObjectsOfAnySize) {
-  // Few keys are compared one by one, many through a search tree; either
+  // Few keys are compared one by one, many through a hash table; either
   // way a repeat is found wherever its first use was, whether the keys came
   // in order or not.
   for (int count : {2, 15, 16, 17, 100}) {

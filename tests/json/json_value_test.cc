@@ -1,5 +1,6 @@
 #include "json/json_value.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -120,6 +121,7 @@ TEST_F(JsonValueTest, FindMemberMatchesKeysExactly) {
 }
 
 TEST_F(JsonValueTest, MembersIterateInCodeUnitOrder) {
+  using namespace std::string_literals;
   struct Case {
     std::vector<std::u16string> inserted;
     std::vector<std::u16string> expected;
@@ -134,9 +136,23 @@ TEST_F(JsonValueTest, MembersIterateInCodeUnitOrder) {
       // Units compare as unsigned 16-bit numbers, not as bytes: U+0100 comes
       // after U+00FF although its low byte is smaller.
       {{u"\u0100", u"\u00FF"}, {u"\u00FF", u"\u0100"}},
+      // Keys alike in their first eight units and more, or only in length.
+      {{u"nine unit", u"nine units", u"nine unitsZ", u"nine unita",
+        u"nine unit\0"s, u"nine uni", u"nine uni\uFFFF"},
+       {u"nine uni", u"nine unit", u"nine unit\0"s, u"nine unita",
+        u"nine units", u"nine unitsZ", u"nine uni\uFFFF"}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(keysOf(makeObject(c.inserted)), c.expected);
+    // The same keys among many members, in falling order around them.
+    std::vector<std::u16string> many;
+    for (char16_t unit = u'z'; unit >= u'a'; --unit) {
+      many.push_back(std::u16string(1, unit) + u" filler");
+    }
+    many.insert(many.begin() + 10, c.inserted.begin(), c.inserted.end());
+    std::vector<std::u16string> expected = many;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(keysOf(makeObject(many)), expected);
   }
 }
 
