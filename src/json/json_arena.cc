@@ -9,18 +9,18 @@ namespace {
 
 // Large enough that a header of a hundred MB needs only a few hundred
 // blocks; pages of a block that are never written are never made resident.
-constexpr std::size_t kBlockSize = std::size_t{1} << 20;
+constexpr std::size_t kArenaBlockSize = std::size_t{1} << 20;
 
 }  // namespace
 
 void* JsonArena::allocateFallback(std::size_t bytes) {
-  if (bytes > kBlockSize / 4) {
+  if (bytes > kArenaBlockSize / 4) {
     // A block of its own, so that the rest of the current block is not
     // wasted on one large request.
     return allocateNewBlock(bytes);
   }
-  next_ = static_cast<char*>(allocateNewBlock(kBlockSize));
-  remaining_ = kBlockSize;
+  next_ = static_cast<char*>(allocateNewBlock(kArenaBlockSize));
+  remaining_ = kArenaBlockSize;
   void* result = next_;
   next_ += bytes;
   remaining_ -= bytes;
