@@ -14,8 +14,7 @@ namespace quarrow::pack {
 inline constexpr int kExitSuccess = 0;
 inline constexpr int kExitFailure = 2;
 
-// Turns an argument, as the command received it in bytes, into a path.
-using ArgumentPath = std::function<std::filesystem::path(const std::string&)>;
+using platform::ArgumentPath;
 
 // The whole quarrow-pack program: `arguments` holds argument 0 and the rest,
 // each in UTF-8 (on POSIX the bytes as they came). Returns the exit code.

@@ -1,50 +1,36 @@
 #include "packer/integrity_writer.h"
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/sha256.h"
 
 namespace quarrow::packer {
 
-RecordHasher::RecordHasher() = default;
-
-void RecordHasher::update(const char* data, std::size_t size) {
-  whole_.update(data, size);
-  while (size > 0) {
-    auto take = static_cast<std::size_t>(
-        std::min<std::uint64_t>(size, kBlockSize - blockFill_));
-    block_.update(data, take);
-    blockFill_ += take;
-    data += take;
-    size -= take;
-    if (blockFill_ == kBlockSize) {
-      blocks_.push_back(block_.finish());
-      blockFill_ = 0;
-    }
-  }
-}
+RecordHasher::RecordHasher(std::uint64_t size)
+    : size_(size), hasher_(size, kBlockSize) {}
 
 std::string RecordHasher::finishRecord() {
-  // The open block is the shorter last one, or, after a whole number of
-  // blocks, the digest of no bytes that the record then ends with.
-  blocks_.push_back(block_.finish());
   std::string record = R"({"algorithm":"SHA256","hash":")";
-  record += platform::hexDigest(whole_.finish());
+  record += platform::hexDigest(hasher_.finishWhole());
+  std::vector<platform::Sha256::Digest> blocks = hasher_.blocks();
+  // After a whole number of blocks, zero included, the record ends with the
+  // digest of no bytes, as most archives in the field do.
+  if (size_ % kBlockSize == 0) {
+    blocks.push_back(hasher_.digestOfNothing());
+  }
   record += R"(","blockSize":4194304,"blocks":[)";
-  for (std::size_t i = 0; i < blocks_.size(); ++i) {
+  for (std::size_t i = 0; i < blocks.size(); ++i) {
     if (i > 0) {
       record.push_back(',');
     }
     record.push_back('"');
-    record += platform::hexDigest(blocks_[i]);
+    record += platform::hexDigest(blocks[i]);
     record.push_back('"');
   }
   record += "]}";
-  blocks_.clear();
-  blockFill_ = 0;
   return record;
 }
 

@@ -93,7 +93,7 @@ std::string copyHashing(const std::u16string& source, const Node& node,
   if (size != node.size) {
     refuse(source, "the file changed size while it was packed");
   }
-  RecordHasher hasher;
+  RecordHasher hasher(size);
   std::uint64_t done = 0;
   for (;;) {
     std::size_t delivered = 0;

@@ -1,9 +1,12 @@
 #ifndef QUARROW_PLATFORM_CONSOLE_OUTPUT_H_
 #define QUARROW_PLATFORM_CONSOLE_OUTPUT_H_
 
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quarrow::platform {
 
@@ -26,6 +29,24 @@ class Output {
 // ignores SIGPIPE so that it is no signal either.
 std::unique_ptr<Output> standardOutput();
 std::unique_ptr<Output> standardError();
+
+// Turns an argument, as a command received it, into a path.
+using ArgumentPath = std::function<std::filesystem::path(const std::string&)>;
+
+// A command that writes text and bytes: its arguments, argument 0 included,
+// in UTF-8 (on POSIX the bytes as they came, on Windows generalised UTF-8
+// that keeps lone surrogates); answers the exit code.
+using ConsoleCommand = int (*)(const std::vector<std::string>& arguments,
+                               const ArgumentPath& argumentPath, Output& out,
+                               Output& err);
+
+// The whole main of such a command, with the process's arguments (wide on
+// Windows) and standard streams. On POSIX a closed pipe and a file-size
+// limit fail writes instead of ending the process; on Windows the streams
+// carry bytes untranslated.
+int runConsoleCommand(int argc,
+                      const std::filesystem::path::value_type* const* argv,
+                      ConsoleCommand command);
 
 }  // namespace quarrow::platform
 

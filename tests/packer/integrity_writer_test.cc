@@ -57,12 +57,12 @@ std::string content(std::size_t size) {
 }
 
 TEST(RecordHasherTest, KnownRecords) {
-  RecordHasher hasher;
-  EXPECT_EQ(hasher.finishRecord(),
+  RecordHasher empty(0);
+  EXPECT_EQ(empty.finishRecord(),
             std::string(R"({"algorithm":"SHA256","hash":")") + kEmptyDigest +
                 R"(","blockSize":4194304,"blocks":[")" + kEmptyDigest +
                 R"("]})");
-  // finishRecord() starts the next record afresh.
+  RecordHasher hasher(3);
   hasher.update("ab", 2);
   hasher.update("c", 1);
   EXPECT_EQ(hasher.finishRecord(),
@@ -84,7 +84,7 @@ TEST(RecordHasherTest, BlocksFollowTheLengthWhateverThePieces) {
       }
       SCOPED_TRACE(std::to_string(length) + " bytes in pieces of " +
                    std::to_string(piece));
-      RecordHasher hasher;
+      RecordHasher hasher(length);
       for (std::size_t at = 0; at < length; at += piece) {
         hasher.update(text.data() + at, std::min(piece, length - at));
       }

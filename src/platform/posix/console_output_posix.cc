@@ -1,6 +1,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 
 #include "platform/console_output.h"
@@ -45,6 +46,23 @@ std::unique_ptr<Output> standardOutput() {
 
 std::unique_ptr<Output> standardError() {
   return std::make_unique<DescriptorOutput>(STDERR_FILENO);
+}
+
+int runConsoleCommand(int argc, const char* const* argv,
+                      ConsoleCommand command) {
+  // A reader that goes away must end the output, not the process; a
+  // file-size limit must fail the write, not kill the process.
+  std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
+  std::vector<std::string> arguments(argv, argv + argc);
+  std::unique_ptr<Output> out = standardOutput();
+  std::unique_ptr<Output> err = standardError();
+  return command(
+      arguments,
+      [](const std::string& argument) {
+        return std::filesystem::path(argument);
+      },
+      *out, *err);
 }
 
 }  // namespace quarrow::platform

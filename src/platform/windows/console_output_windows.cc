@@ -2,11 +2,15 @@
 #define WIN32_LEAN_AND_MEAN
 #include "platform/windows/console_output_windows.h"
 
+#include <fcntl.h>
+#include <io.h>
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include "platform/file_system.h"
 #include "text/utf.h"
@@ -89,6 +93,30 @@ std::unique_ptr<Output> standardOutput() {
 std::unique_ptr<Output> standardError() {
   return std::make_unique<windows::HandleOutput>(
       windows::HandleOutput::standard(STD_ERROR_HANDLE));
+}
+
+int runConsoleCommand(int argc, const wchar_t* const* argv,
+                      ConsoleCommand command) {
+  // The arguments reach the option parser as UTF-8 that keeps even lone
+  // surrogates, so that every path converts back exactly.
+  std::vector<std::string> arguments;
+  for (int i = 0; i < argc; ++i) {
+    std::wstring_view argument(argv[i]);
+    arguments.push_back(encodeUtf8Generalized(
+        std::u16string(argument.begin(), argument.end())));
+  }
+  // No translation of line ends: a file's bytes go out as they are.
+  _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stderr), _O_BINARY);
+  std::unique_ptr<Output> out = standardOutput();
+  std::unique_ptr<Output> err = standardError();
+  return command(
+      arguments,
+      [](const std::string& argument) {
+        std::u16string wide = decodeUtf8Generalized(argument);
+        return std::filesystem::path(std::wstring(wide.begin(), wide.end()));
+      },
+      *out, *err);
 }
 
 }  // namespace quarrow::platform
