@@ -1,6 +1,7 @@
 #ifndef QUARROW_ARCHIVE_ARCHIVE_READER_H_
 #define QUARROW_ARCHIVE_ARCHIVE_READER_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <set>
 #include <string>
@@ -30,6 +31,11 @@ struct ArchiveItem {
   EntryKind kind;
   // Below the output root.
   const std::u16string& relativePath;
+  // The last name of relativePath, and how many names it has: the walk
+  // hands a directory before its members, so a consumer can keep what it
+  // needs of each directory on the current branch as a stack.
+  std::u16string_view name;
+  std::size_t depth = 0;
   // File: where its bytes lie in the archive, after every check.
   DataRange data;
   // UnpackedFile: the file it is copied from; empty otherwise.
@@ -102,10 +108,17 @@ class ArchiveReader {
   void takeHeader(std::u16string text, std::uint64_t dataAreaBase);
   void findUnpackedDirectory();
 
-  void walkDirectory(const JsonValue& table, const std::u16string& relativePath,
-                     LinkChain& chain, ArchiveConsumer& consumer);
-  void walkEntry(const JsonValue& entry, const std::u16string& relativePath,
-                 LinkChain& chain, ArchiveConsumer& consumer);
+  // The state of walk(): the path of the entry being walked, grown by a
+  // member's name and cut back after it, so that no member costs an
+  // allocation of its own.
+  struct Walk {
+    std::u16string relativePath;
+    LinkChain chain;
+    ArchiveConsumer& consumer;
+  };
+  void walkDirectory(const JsonValue& table, std::size_t depth, Walk& walk);
+  void walkEntry(const JsonValue& entry, std::u16string_view name,
+                 std::size_t depth, Walk& walk);
   // The directory or file that a link entry leads to through any number of
   // links; nullptr when the links form a ring. Throws on a bad link.
   const JsonValue* linkEnd(const JsonValue& link);

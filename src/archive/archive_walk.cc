@@ -62,45 +62,58 @@ const JsonValue* directoryTable(const JsonValue& entry) {
 }  // namespace
 
 void ArchiveReader::walk(ArchiveConsumer& consumer) {
-  LinkChain chain;
-  walkDirectory(*rootTable_, std::u16string(), chain, consumer);
+  Walk walk{{}, {}, consumer};
+  walkDirectory(*rootTable_, 0, walk);
 }
 
-void ArchiveReader::walkDirectory(const JsonValue& table,
-                                  const std::u16string& relativePath,
-                                  LinkChain& chain, ArchiveConsumer& consumer) {
+void ArchiveReader::walkDirectory(const JsonValue& table, std::size_t depth,
+                                  Walk& walk) {
+  const std::size_t length = walk.relativePath.size();
   for (const auto& [name, entry] : table.members()) {
     checkEntryName(name);
-    walkEntry(entry, path::native.appendPath(relativePath, name), chain,
-              consumer);
+    path::native.appendPathTo(walk.relativePath, name);
+    walkEntry(entry, name, depth + 1, walk);
+    walk.relativePath.resize(length);
   }
 }
 
-void ArchiveReader::walkEntry(const JsonValue& entry,
-                              const std::u16string& relativePath,
-                              LinkChain& chain, ArchiveConsumer& consumer) {
-  const JsonValue& target = followLink(entry, chain);
+void ArchiveReader::walkEntry(const JsonValue& entry, std::u16string_view name,
+                              std::size_t depth, Walk& walk) {
+  const JsonValue& target = followLink(entry, walk.chain);
   const JsonValue* files = directoryTable(target);
+  const std::u16string& relativePath = walk.relativePath;
   static const std::u16string kNoSource;
   if (files == nullptr) {
     if (!isUnpacked(target)) {
-      consumer.take({EntryKind::File, relativePath, dataRange(target),
-                     kNoSource, &target});
+      walk.consumer.take({EntryKind::File, relativePath, name, depth,
+                          dataRange(target), kNoSource, &target});
       return;
     }
     // The source is looked up under the path being written, which for a
     // link is the link's own path.
     const std::u16string source =
         path::native.appendPath(unpackedDirectory_, relativePath);
-    consumer.take({EntryKind::UnpackedFile, relativePath, {}, source, &target});
+    walk.consumer.take({EntryKind::UnpackedFile,
+                        relativePath,
+                        name,
+                        depth,
+                        {},
+                        source,
+                        &target});
     return;
   }
-  consumer.take({EntryKind::Directory, relativePath, {}, kNoSource, nullptr});
+  walk.consumer.take({EntryKind::Directory,
+                      relativePath,
+                      name,
+                      depth,
+                      {},
+                      kNoSource,
+                      nullptr});
   // The chain goes along into the members of a directory reached through a
   // link, so that a link below that leads back to it fails instead of
   // nesting without end.
-  ChainScope scope(chain, &target != &entry ? &target : nullptr);
-  walkDirectory(*files, relativePath, chain, consumer);
+  ChainScope scope(walk.chain, &target != &entry ? &target : nullptr);
+  walkDirectory(*files, depth, walk);
 }
 
 DataRange ArchiveReader::dataRange(const JsonValue& entry) const {

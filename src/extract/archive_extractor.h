@@ -4,7 +4,7 @@
 #include <string>
 
 #include "archive/archive_reader.h"
-#include "extract/directory_memo.h"
+#include "extract/held_branch.h"
 #include "platform/file_system.h"
 
 namespace quarrow {
@@ -26,22 +26,23 @@ class ArchiveExtractor : private ArchiveConsumer {
 
  private:
   void take(const ArchiveItem& item) override;
-  // Creates a directory of the tree.
-  void extractDirectory(const std::u16string& relativePath);
-  // Writes one file, from the data area or from its unpacked source.
-  void extractEntry(const ArchiveItem& item);
-  void copyFromDataArea(const DataRange& data,
-                        const std::u16string& outputPath);
-  void copyUnpacked(const std::u16string& source,
-                    const std::u16string& outputPath);
+  // Creates a directory of the tree inside `parent`, and makes it the
+  // branch's next level.
+  void extractDirectory(const ArchiveItem& item,
+                        platform::DirectoryHandle parent);
+  void copyFromDataArea(const ArchiveItem& item,
+                        platform::DirectoryHandle parent);
+  void copyUnpacked(const ArchiveItem& item, platform::DirectoryHandle parent);
+  // The absolute path of what `item` writes: for a level that goes by path,
+  // and for messages.
+  std::u16string outputPath(const ArchiveItem& item) const;
 
   ArchiveReader reader_;
   std::u16string outputRoot_;
   // Writes every file of the run, with one copy buffer for all of them.
   platform::OutputFile output_;
-  // Directories this run has made or found, so that no file's parent is
-  // created twice.
-  DirectoryMemo directories_;
+  // The directories that the item being written lies in.
+  HeldBranch branch_;
 };
 
 }  // namespace quarrow

@@ -58,6 +58,32 @@ ErrorCode isDirectory(const std::u16string& path, bool& result);
 // directory is no failure.
 ErrorCode createDirectories(const std::u16string& path);
 
+// A directory of the output held open, so that what is made in it is found
+// from it by one name, and lands in it whatever becomes of its path later.
+// POSIX holds them; Windows holds none and goes by path.
+using DirectoryHandle = std::intptr_t;
+inline constexpr DirectoryHandle kNoDirectory = -1;
+
+// Holds open the directory that `path` names, links followed; kNoDirectory
+// when it cannot (always on Windows). The caller then goes by path.
+DirectoryHandle holdDirectory(const std::u16string& path);
+void releaseDirectory(DirectoryHandle directory);
+
+// What makeDirectoryIn did.
+struct DirectoryStep {
+  // 0, or the code of the failure.
+  ErrorCode code = 0;
+  // The directory, held open; kNoDirectory when descriptors ran out.
+  DirectoryHandle held = kNoDirectory;
+};
+
+// Makes the directory `name` inside `parent` (held, never kNoDirectory)
+// with createDirectories' mode and, while `parent` stands where it was made,
+// its code: one that stands there already, links followed, is no failure.
+// A directory made here is held without following a link that something
+// put in its place meanwhile; that fails instead.
+DirectoryStep makeDirectoryIn(DirectoryHandle parent, std::u16string_view name);
+
 // What makes a file the same file whatever path reaches it.
 struct FileIdentity {
   std::uint64_t volume = 0;
@@ -68,6 +94,10 @@ struct FileIdentity {
 // The identity of what `path` names, links followed; nothing when the
 // look-up fails.
 std::optional<FileIdentity> identityOf(const std::u16string& path);
+
+// identityOf for `name` inside the held directory `parent`.
+std::optional<FileIdentity> identityOf(DirectoryHandle parent,
+                                       std::u16string_view name);
 
 // What copyFile did. `code` is 0 on success, else the system's code for the
 // failure; `targetIsProtected` says that the target opened as the protected
@@ -81,6 +111,10 @@ struct CopyResult {
 // error codes of std::filesystem::copy_file with overwrite_existing. Never
 // writes `protectedFile`, whatever path reaches it.
 CopyResult copyFile(const std::u16string& source, const std::u16string& target,
+                    const FileIdentity& protectedFile);
+// The same onto `targetName` inside the held directory `targetParent`.
+CopyResult copyFile(const std::u16string& source, DirectoryHandle targetParent,
+                    std::u16string_view targetName,
                     const FileIdentity& protectedFile);
 
 // A file opened for reading by position.
@@ -163,6 +197,9 @@ class OutputFile {
   // file may be made in one step, leaving nothing open. False on any failure.
   bool create(const std::u16string& path, const FileIdentity& protectedFile,
               std::uint64_t size);
+  // The same for `name` inside the held directory `parent`.
+  bool create(DirectoryHandle parent, std::u16string_view name,
+              const FileIdentity& protectedFile, std::uint64_t size);
   // Writes all of `data`; false when the system refuses any of it.
   bool write(const void* data, std::size_t count);
   // Appends `count` bytes of `source`, read from `offset`, chunk by chunk:

@@ -24,6 +24,8 @@ class PathRules {
   // a bare drive designator, then right (a relative path with no root).
   std::u16string appendPath(std::u16string_view left,
                             std::u16string_view right) const;
+  // appendPath in place, so that a walk can grow one path and cut it back.
+  void appendPathTo(std::u16string& left, std::u16string_view right) const;
   // The path without its last name and the separators before it; never cuts
   // into the root. A path that is only a root is its own parent.
   std::u16string parentPath(std::u16string_view path) const;

@@ -29,17 +29,22 @@ std::u16string_view lastName(std::u16string_view path, std::size_t root,
 
 }  // namespace
 
+void appendPathTo(std::u16string& left, std::u16string_view right,
+                  Syntax syntax) {
+  if (!left.empty() && !isSeparator(left.back(), syntax) &&
+      !(syntax.driveDesignators && isDriveDesignator(left))) {
+    left.push_back(syntax.backslashSeparates ? u'\\' : u'/');
+  }
+  left.append(right);
+}
+
 std::u16string appendPath(std::u16string_view left, std::u16string_view right,
                           Syntax syntax) {
   std::u16string result;
   // One allocation: the walk joins a path for every entry.
   result.reserve(left.size() + 1 + right.size());
   result.append(left);
-  if (!left.empty() && !isSeparator(left.back(), syntax) &&
-      !(syntax.driveDesignators && isDriveDesignator(left))) {
-    result.push_back(syntax.backslashSeparates ? u'\\' : u'/');
-  }
-  result.append(right);
+  appendPathTo(result, right, syntax);
   return result;
 }
 
@@ -115,6 +120,11 @@ std::size_t PathRules::rootLength(std::u16string_view path) const {
 std::u16string PathRules::appendPath(std::u16string_view left,
                                      std::u16string_view right) const {
   return common::appendPath(left, right, syntax_);
+}
+
+void PathRules::appendPathTo(std::u16string& left,
+                             std::u16string_view right) const {
+  common::appendPathTo(left, right, syntax_);
 }
 
 std::u16string PathRules::parentPath(std::u16string_view path) const {

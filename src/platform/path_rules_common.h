@@ -31,6 +31,9 @@ inline bool isDriveLetter(char16_t c) {
   return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z');
 }
 
+// appendPath, in place: `left` grows by the separator and `right`.
+void appendPathTo(std::u16string& left, std::u16string_view right,
+                  Syntax syntax);
 std::u16string appendPath(std::u16string_view left, std::u16string_view right,
                           Syntax syntax);
 std::u16string parentPath(std::u16string_view path, std::size_t root,

@@ -295,14 +295,14 @@ std::u16string decodeUtf8Escaped(std::string_view bytes) {
       });
 }
 
-std::string encodeUtf8Escaped(std::u16string_view text) {
+void encodeUtf8EscapedTo(std::string& bytes, std::u16string_view text) {
   // Paths are mostly ASCII: those units are copied in one pass, without the
   // per-unit growth checks of the general loop.
   std::size_t ascii = 0;
   while (ascii < text.size() && text[ascii] < 0x80) {
     ++ascii;
   }
-  std::string bytes;
+  bytes.clear();
   bytes.reserve(text.size());
   bytes.resize(ascii);
   for (std::size_t i = 0; i < ascii; ++i) {
@@ -320,6 +320,11 @@ std::string encodeUtf8Escaped(std::u16string_view text) {
       putUtf8(bytes, unit);
     }
   }
+}
+
+std::string encodeUtf8Escaped(std::u16string_view text) {
+  std::string bytes;
+  encodeUtf8EscapedTo(bytes, text);
   return bytes;
 }
 

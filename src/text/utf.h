@@ -27,6 +27,8 @@ std::u16string decodeUtf8Escaped(std::string_view bytes);
 // the single byte (unit - 0xDC00); any other lone surrogate becomes its
 // three-byte generalised UTF-8 form. Never fails.
 std::string encodeUtf8Escaped(std::u16string_view text);
+// The same into `bytes`, which is replaced; its storage is reused.
+void encodeUtf8EscapedTo(std::string& bytes, std::u16string_view text);
 
 // How text is shown: as text, or inside the quotes of a JSON string, where
 // the quotation mark and the backslash take escapes too.

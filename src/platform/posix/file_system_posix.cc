@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -28,6 +29,19 @@ namespace {
 
 std::string nativePath(std::u16string_view path) {
   return encodeUtf8Escaped(path);
+}
+
+// The native bytes of one name inside a held directory, in storage that
+// each thread reuses: no name costs an allocation of its own. Valid until
+// the thread's next call.
+const char* nativeName(std::u16string_view name) {
+  thread_local std::string bytes;
+  encodeUtf8EscapedTo(bytes, name);
+  return bytes.c_str();
+}
+
+int directoryDescriptor(DirectoryHandle directory) {
+  return static_cast<int>(directory);
 }
 
 // Runs `call` again while it is interrupted by a signal.
@@ -116,11 +130,13 @@ class ScopedDescriptor {
 // stall the run) and, with O_CREAT, with `mode`, then judges what was
 // opened: 0 for a regular file, whose status lands in `status`; EINVAL for
 // anything else; else the system's code.
-ErrorCode openRegularFile(const std::string& path, int flags, mode_t mode,
-                          ScopedDescriptor& file, struct stat& status) {
+// `path` is looked up from `directory` (AT_FDCWD for the current one).
+ErrorCode openRegularFile(int directory, const char* path, int flags,
+                          mode_t mode, ScopedDescriptor& file,
+                          struct stat& status) {
   file.reset(retryOnInterrupt([&] {
-    return ::open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
-                  mode);
+    return ::openat(directory, path, flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
+                    mode);
   }));
   if (file.get() < 0 || fstat(file.get(), &status) != 0) {
     return errno;
@@ -351,13 +367,14 @@ ErrorCode createDirectories(const std::u16string& path) {
   return codes.result();
 }
 
-CopyResult copyFile(const std::u16string& source, const std::u16string& target,
-                    const FileIdentity& protectedFile) {
-  const std::string from = nativePath(source);
-  const std::string to = nativePath(target);
+namespace {
+
+// copyFile onto `to`, looked up from `directory` (AT_FDCWD for a path).
+CopyResult copyFileAt(const std::string& from, int directory, const char* to,
+                      const FileIdentity& protectedFile) {
   // The look-ups, in the order and with the codes of the standard copy.
   struct stat targetStatus {};
-  const bool targetExists = stat(to.c_str(), &targetStatus) == 0;
+  const bool targetExists = fstatat(directory, to, &targetStatus, 0) == 0;
   if (!targetExists && !isNotFound(errno)) {
     return {errno};
   }
@@ -378,13 +395,14 @@ CopyResult copyFile(const std::u16string& source, const std::u16string& target,
   // something else by now. No O_TRUNC: nothing is cut before what was
   // opened has been judged.
   ScopedDescriptor input;
-  if (ErrorCode code = openRegularFile(from, O_RDONLY, 0, input, sourceStatus);
+  if (ErrorCode code = openRegularFile(AT_FDCWD, from.c_str(), O_RDONLY, 0,
+                                       input, sourceStatus);
       code != 0) {
     return {code};
   }
   ScopedDescriptor output;
-  if (ErrorCode code = openRegularFile(to, O_WRONLY | O_CREAT, S_IWUSR, output,
-                                       targetStatus);
+  if (ErrorCode code = openRegularFile(directory, to, O_WRONLY | O_CREAT,
+                                       S_IWUSR, output, targetStatus);
       code != 0) {
     return {code};
   }
@@ -408,12 +426,117 @@ CopyResult copyFile(const std::u16string& source, const std::u16string& target,
   return {output.close()};
 }
 
+}  // namespace
+
+CopyResult copyFile(const std::u16string& source, const std::u16string& target,
+                    const FileIdentity& protectedFile) {
+  return copyFileAt(nativePath(source), AT_FDCWD, nativePath(target).c_str(),
+                    protectedFile);
+}
+
+CopyResult copyFile(const std::u16string& source, DirectoryHandle targetParent,
+                    std::u16string_view targetName,
+                    const FileIdentity& protectedFile) {
+  // The source's bytes first: the name's storage is reused by the next call.
+  const std::string from = nativePath(source);
+  return copyFileAt(from, directoryDescriptor(targetParent),
+                    nativeName(targetName), protectedFile);
+}
+
 std::optional<FileIdentity> identityOf(const std::u16string& path) {
   struct stat status {};
   if (stat(nativePath(path).c_str(), &status) != 0) {
     return std::nullopt;
   }
   return identityFrom(status);
+}
+
+std::optional<FileIdentity> identityOf(DirectoryHandle parent,
+                                       std::u16string_view name) {
+  struct stat status {};
+  if (fstatat(directoryDescriptor(parent), nativeName(name), &status, 0) != 0) {
+    return std::nullopt;
+  }
+  return identityFrom(status);
+}
+
+namespace {
+
+// Flags that hold a directory only to find names in it: no read permission
+// is needed, as none is to look a name up by path.
+#if defined(O_PATH)
+constexpr int kHoldFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+#else
+constexpr int kHoldFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+#endif
+
+// Descriptors that held directories leave free below the process's limit:
+// the copy of a file needs two, and the caller may need some of its own.
+constexpr rlim_t kFreeDescriptors = 16;
+
+bool outOfDescriptors(int code) {
+  return code == EMFILE || code == ENFILE;
+}
+
+// Holds `path`, looked up from `directory`; -1 with errno on failure, and
+// EMFILE when holding it would leave too few descriptors. Descriptors come
+// lowest number first, so a high one means that few are left.
+int holdAt(int directory, const char* path, int extraFlags) {
+  int fd = retryOnInterrupt(
+      [&] { return ::openat(directory, path, kHoldFlags | extraFlags); });
+  struct rlimit limit {};
+  if (fd >= 0 &&
+      (getrlimit(RLIMIT_NOFILE, &limit) != 0 ||
+       (limit.rlim_cur != RLIM_INFINITY &&
+        static_cast<rlim_t>(fd) + kFreeDescriptors >= limit.rlim_cur))) {
+    ::close(fd);
+    errno = EMFILE;
+    return -1;
+  }
+  return fd;
+}
+
+}  // namespace
+
+DirectoryHandle holdDirectory(const std::u16string& path) {
+  int fd = holdAt(AT_FDCWD, nativePath(path).c_str(), 0);
+  return fd < 0 ? kNoDirectory : fd;
+}
+
+void releaseDirectory(DirectoryHandle directory) {
+  if (directory != kNoDirectory) {
+    ::close(directoryDescriptor(directory));
+  }
+}
+
+DirectoryStep makeDirectoryIn(DirectoryHandle parent,
+                              std::u16string_view name) {
+  const int at = directoryDescriptor(parent);
+  const char* native = nativeName(name);
+  const bool made = mkdirat(at, native, 0777) == 0;
+  if (!made && errno != EEXIST) {
+    return {errno};
+  }
+  // Made here: what stands at the name now must be that directory, never a
+  // link that something put in its place. Found there: links are followed,
+  // as createDirectories' look-up follows them.
+  int fd = holdAt(at, native, made ? O_NOFOLLOW : 0);
+  if (fd >= 0) {
+    return {0, fd};
+  }
+  int code = errno;
+  if (outOfDescriptors(code)) {
+    return {};
+  }
+  if (!made) {
+    // The codes of createDirectories' own look-up of what stands there.
+    struct stat status {};
+    if (fstatat(at, native, &status, 0) != 0) {
+      return {errno};
+    }
+    code = S_ISDIR(status.st_mode) ? code : EEXIST;
+  }
+  return {code};
 }
 
 InputFile::~InputFile() {
@@ -444,8 +567,8 @@ bool InputFile::open(const std::u16string& path) {
 ErrorCode InputFile::openRegular(const std::u16string& path) {
   ScopedDescriptor file;
   struct stat status {};
-  if (ErrorCode code =
-          openRegularFile(nativePath(path), O_RDONLY, 0, file, status);
+  if (ErrorCode code = openRegularFile(AT_FDCWD, nativePath(path).c_str(),
+                                       O_RDONLY, 0, file, status);
       code != 0) {
     return code;
   }
@@ -489,44 +612,70 @@ OutputFile::~OutputFile() {
   }
 }
 
-bool OutputFile::create(const std::u16string& path,
-                        const FileIdentity& protectedFile, std::uint64_t size) {
-  if (handle_ != kClosed) {
-    ::close(descriptor(handle_));
-    handle_ = kClosed;
-  }
-  std::string native = nativePath(path);
+namespace {
+
+// What OutputFile::create opened at `native`, looked up from `directory`:
+// a descriptor; kMadeEmpty for an empty file made in one step with nothing
+// left open; -1 on any failure.
+constexpr int kMadeEmpty = -2;
+
+int openOutputAt(int directory, const char* native,
+                 const FileIdentity& protectedFile, std::uint64_t size) {
   // An empty file in one call, where opening and closing take two. Like an
   // exclusive open it fails on anything that is there, a dangling link
   // included, and then the way below meets and judges that.
   if (size == 0 && retryOnInterrupt([&] {
-                     return mknod(native.c_str(), S_IFREG | 0666, 0);
+                     return mknodat(directory, native, S_IFREG | 0666, 0);
                    }) == 0) {
-    return true;
+    return kMadeEmpty;
   }
   // A file that this open makes is new, empty and regular, and cannot be the
   // protected file, which exists already: there is nothing to judge or cut.
   // Truncating an empty new file would also cost ext4 a flush at close.
   int fd = retryOnInterrupt([&] {
-    return ::open(
-        native.c_str(),
+    return ::openat(
+        directory, native,
         O_WRONLY | O_CREAT | O_EXCL | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
   });
-  if (fd < 0) {
-    // Whatever is there already, or whatever went wrong, the careful path
-    // below judges it. No O_TRUNC: what the path names is judged before
-    // anything is cut.
-    ScopedDescriptor file;
-    struct stat status {};
-    if (openRegularFile(native, O_WRONLY | O_CREAT, 0666, file, status) != 0 ||
-        identityFrom(status) == protectedFile ||
-        retryOnInterrupt([&] { return ftruncate(file.get(), 0); }) != 0) {
-      return false;
-    }
-    fd = file.release();
+  if (fd >= 0) {
+    return fd;
   }
-  handle_ = fd;
-  return true;
+  // Whatever is there already, or whatever went wrong, the careful path
+  // below judges it. No O_TRUNC: what the path names is judged before
+  // anything is cut.
+  ScopedDescriptor file;
+  struct stat status {};
+  if (openRegularFile(directory, native, O_WRONLY | O_CREAT, 0666, file,
+                      status) != 0 ||
+      identityFrom(status) == protectedFile ||
+      retryOnInterrupt([&] { return ftruncate(file.get(), 0); }) != 0) {
+    return -1;
+  }
+  return file.release();
+}
+
+}  // namespace
+
+bool OutputFile::create(const std::u16string& path,
+                        const FileIdentity& protectedFile, std::uint64_t size) {
+  close();
+  int fd =
+      openOutputAt(AT_FDCWD, nativePath(path).c_str(), protectedFile, size);
+  if (fd >= 0) {
+    handle_ = fd;
+  }
+  return fd != -1;
+}
+
+bool OutputFile::create(DirectoryHandle parent, std::u16string_view name,
+                        const FileIdentity& protectedFile, std::uint64_t size) {
+  close();
+  int fd = openOutputAt(directoryDescriptor(parent), nativeName(name),
+                        protectedFile, size);
+  if (fd >= 0) {
+    handle_ = fd;
+  }
+  return fd != -1;
 }
 
 bool OutputFile::write(const void* data, std::size_t count) {

@@ -362,6 +362,28 @@ std::optional<FileIdentity> identityOf(const std::u16string& path) {
   return identityFrom(information);
 }
 
+// Windows goes by path: the long-path forms keep every call's meaning at
+// any length, and no directory is held. The calls on a held directory are
+// therefore never made; they refuse.
+DirectoryHandle holdDirectory(const std::u16string&) {
+  return kNoDirectory;
+}
+
+void releaseDirectory(DirectoryHandle) {}
+
+DirectoryStep makeDirectoryIn(DirectoryHandle, std::u16string_view) {
+  return {ERROR_INVALID_HANDLE};
+}
+
+std::optional<FileIdentity> identityOf(DirectoryHandle, std::u16string_view) {
+  return std::nullopt;
+}
+
+CopyResult copyFile(const std::u16string&, DirectoryHandle, std::u16string_view,
+                    const FileIdentity&) {
+  return {ERROR_INVALID_HANDLE};
+}
+
 InputFile::~InputFile() {
   if (isOpen()) {
     CloseHandle(toHandle(handle_));
@@ -490,6 +512,11 @@ bool OutputFile::create(const std::u16string& path,
   }
   handle_ = fromHandle(owner.release());
   return true;
+}
+
+bool OutputFile::create(DirectoryHandle, std::u16string_view,
+                        const FileIdentity&, std::uint64_t) {
+  return false;
 }
 
 bool OutputFile::write(const void* data, std::size_t count) {
