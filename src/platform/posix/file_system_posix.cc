@@ -16,6 +16,7 @@
 #include "platform/file_system_rules.h"
 #include "platform/path.h"
 #include "platform/path_rules_common.h"
+#include "platform/posix/posix_calls.h"
 #include "text/utf.h"
 
 namespace quarrow {
@@ -27,9 +28,9 @@ const path::PathRules& path::native = path::posix::rules;
 namespace quarrow::platform {
 namespace {
 
-std::string nativePath(std::u16string_view path) {
-  return encodeUtf8Escaped(path);
-}
+using posix::descriptor;
+using posix::nativePath;
+using posix::retryOnInterrupt;
 
 // The native bytes of one name inside a held directory, in storage that
 // each thread reuses: no name costs an allocation of its own. Valid until
@@ -44,22 +45,7 @@ int directoryDescriptor(DirectoryHandle directory) {
   return static_cast<int>(directory);
 }
 
-// Runs `call` again while it is interrupted by a signal.
-template <typename Call>
-auto retryOnInterrupt(Call call) {
-  for (;;) {
-    auto result = call();
-    if (result >= 0 || errno != EINTR) {
-      return result;
-    }
-  }
-}
-
 constexpr std::size_t kWritePieceSize = std::size_t{64} << 10;
-
-int descriptor(std::intptr_t handle) {
-  return static_cast<int>(handle);
-}
 
 // copy_file_range: copies up to `count` bytes from `in` to `out` inside the
 // kernel, at the offsets given, or at the file position for a null offset.

@@ -10,29 +10,16 @@
 #include <string>
 #include <vector>
 
+#include "platform/posix/posix_calls.h"
 #include "platform/source_tree.h"
 #include "text/utf.h"
 
 namespace quarrow::platform {
 namespace {
 
-std::string native(std::u16string_view path) {
-  return encodeUtf8Escaped(path);
-}
-
-int descriptor(std::intptr_t handle) {
-  return static_cast<int>(handle);
-}
-
-template <typename Call>
-auto retryOnInterrupt(Call call) {
-  for (;;) {
-    auto result = call();
-    if (result >= 0 || errno != EINTR) {
-      return result;
-    }
-  }
-}
+using posix::descriptor;
+using posix::nativePath;
+using posix::retryOnInterrupt;
 
 NodeStatus statusFrom(const struct stat& status) {
   NodeStatus node;
@@ -100,7 +87,7 @@ const char kNameEncoding[] = "UTF-8";
 
 ErrorCode nodeStatus(const std::u16string& path, NodeStatus& status) {
   struct stat found {};
-  if (lstat(native(path).c_str(), &found) != 0) {
+  if (lstat(nativePath(path).c_str(), &found) != 0) {
     return errno;
   }
   status = statusFrom(found);
@@ -109,7 +96,7 @@ ErrorCode nodeStatus(const std::u16string& path, NodeStatus& status) {
 
 ErrorCode followedStatus(const std::u16string& path, NodeStatus& status) {
   struct stat found {};
-  if (stat(native(path).c_str(), &found) != 0) {
+  if (stat(nativePath(path).c_str(), &found) != 0) {
     return errno;
   }
   status = statusFrom(found);
@@ -120,7 +107,7 @@ ErrorCode listDirectory(const std::u16string& path,
                         std::vector<std::u16string>& names) {
   names.clear();
   std::unique_ptr<DIR, DirectoryCloser> directory(
-      opendir(native(path).c_str()));
+      opendir(nativePath(path).c_str()));
   if (!directory) {
     return errno;
   }
@@ -138,7 +125,7 @@ ErrorCode listDirectory(const std::u16string& path,
 }
 
 ErrorCode readLink(const std::u16string& path, std::u16string& text) {
-  const std::string link = native(path);
+  const std::string link = nativePath(path);
   std::string buffer(256, '\0');
   for (;;) {
     ssize_t length = readlink(link.c_str(), buffer.data(), buffer.size());
@@ -156,7 +143,7 @@ ErrorCode readLink(const std::u16string& path, std::u16string& text) {
 
 ErrorCode resolvedPath(const std::u16string& path, std::u16string& result) {
   std::unique_ptr<char, decltype(&std::free)> resolved(
-      realpath(native(path).c_str(), nullptr), &std::free);
+      realpath(nativePath(path).c_str(), nullptr), &std::free);
   if (!resolved) {
     return errno;
   }
@@ -172,7 +159,7 @@ SourceFile::~SourceFile() {
 
 ErrorCode SourceFile::open(const std::u16string& path) {
   int fd = retryOnInterrupt([&] {
-    return ::open(native(path).c_str(),
+    return ::open(nativePath(path).c_str(),
                   O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   });
   if (fd < 0) {
@@ -217,7 +204,7 @@ TargetFile::~TargetFile() {
 
 ErrorCode TargetFile::create(const std::u16string& path) {
   int fd = retryOnInterrupt([&] {
-    return ::open(native(path).c_str(),
+    return ::open(nativePath(path).c_str(),
                   O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   });
   if (fd < 0) {
@@ -278,16 +265,17 @@ ErrorCode TargetFile::close() {
 }
 
 ErrorCode makeDirectory(const std::u16string& path) {
-  return mkdir(native(path).c_str(), 0777) == 0 ? 0 : errno;
+  return mkdir(nativePath(path).c_str(), 0777) == 0 ? 0 : errno;
 }
 
 ErrorCode renameReplacing(const std::u16string& from,
                           const std::u16string& to) {
-  return rename(native(from).c_str(), native(to).c_str()) == 0 ? 0 : errno;
+  return rename(nativePath(from).c_str(), nativePath(to).c_str()) == 0 ? 0
+                                                                       : errno;
 }
 
 ErrorCode removeTree(const std::u16string& path) {
-  const std::string target = native(path);
+  const std::string target = nativePath(path);
   struct stat status {};
   if (lstat(target.c_str(), &status) != 0) {
     return errno == ENOENT ? 0 : errno;

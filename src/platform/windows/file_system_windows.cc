@@ -15,6 +15,7 @@
 #include "platform/file_system_rules.h"
 #include "platform/file_system_rules_windows.h"
 #include "platform/path.h"
+#include "platform/windows/win32_calls.h"
 
 namespace quarrow {
 
@@ -24,6 +25,11 @@ const path::PathRules& path::native = path::windows::rules;
 
 namespace quarrow::platform {
 namespace {
+
+using windows::callPath;
+using windows::lastError;
+using windows::toHandle;
+using windows::wide;
 
 static_assert(sizeof(wchar_t) == sizeof(char16_t));
 
@@ -35,29 +41,6 @@ constexpr std::size_t kMaxTransfer = std::size_t{1} << 30;
 
 constexpr WORD kUsEnglish = 0x0409;
 constexpr WORD kNeutralLanguage = 0;
-
-std::wstring wide(std::u16string_view text) {
-  return std::wstring(text.begin(), text.end());
-}
-
-// `path` in the form that the Win32 file calls take at any length. Messages
-// go on showing the path as it was formed.
-std::wstring callPath(std::u16string_view path) {
-  std::u16string fullPath;
-  if (path.size() >= windows::kExtendedFormLength &&
-      absolutePath(path, fullPath) == 0) {
-    return wide(windows::win32FilePath(path, fullPath));
-  }
-  return wide(path);
-}
-
-ErrorCode lastError() {
-  return static_cast<ErrorCode>(GetLastError());
-}
-
-HANDLE toHandle(std::intptr_t handle) {
-  return reinterpret_cast<HANDLE>(handle);
-}
 
 std::intptr_t fromHandle(HANDLE handle) {
   return reinterpret_cast<std::intptr_t>(handle);

@@ -10,37 +10,21 @@
 
 #include "platform/file_system_rules_windows.h"
 #include "platform/source_tree.h"
+#include "platform/windows/win32_calls.h"
 
 namespace quarrow::platform {
 namespace {
+
+using windows::callPath;
+using windows::lastError;
+using windows::toHandle;
+using windows::wide;
 
 static_assert(sizeof(wchar_t) == sizeof(char16_t));
 
 constexpr ErrorCode kInvalidParameter = ERROR_INVALID_PARAMETER;
 // ReadFile and WriteFile move at most this much per call.
 constexpr std::size_t kMaxTransfer = std::size_t{1} << 30;
-
-std::wstring wide(std::u16string_view text) {
-  return std::wstring(text.begin(), text.end());
-}
-
-// `path` in the form that the Win32 file calls take at any length.
-std::wstring callPath(std::u16string_view path) {
-  std::u16string fullPath;
-  if (path.size() >= windows::kExtendedFormLength &&
-      absolutePath(path, fullPath) == 0) {
-    return wide(windows::win32FilePath(path, fullPath));
-  }
-  return wide(path);
-}
-
-ErrorCode lastError() {
-  return static_cast<ErrorCode>(GetLastError());
-}
-
-HANDLE toHandle(std::intptr_t handle) {
-  return reinterpret_cast<HANDLE>(handle);
-}
 
 struct HandleCloser {
   void operator()(HANDLE handle) const { CloseHandle(handle); }
