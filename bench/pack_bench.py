@@ -8,12 +8,16 @@ For each round the two tools run back to back (which goes first alternates),
 and the round's ratio is quarrow-pack's wall time over tar's: a busy machine
 slows both alike. Reported per corpus: the median of the rounds' ratios, the
 median wall, user and system times of both, and two shares of quarrow-pack's
-own time: hashing (SHA-256 of every byte twice, whole file and block, timed
-with openssl on the same files) and checking (the reader's walk of the
-header, timed as `quarrow-inspect list` of the archive it wrote).
+own CPU time: hashing (SHA-256 of every byte once, twice for files over one
+4 MiB block, at the rate libcrypto hashes a buffer in this process) and
+checking (the reader's walk of the header, timed as `quarrow-inspect list`
+of the archive it wrote). The CPU column is the ratio of user plus system
+time: quarrow-pack syncs the archive to disk before it renames it into
+place, which tar does not, so on a disk the wall ratio also shows that.
 """
 
 import argparse
+import hashlib
 import os
 import resource
 import shutil
@@ -21,6 +25,9 @@ import statistics
 import subprocess
 import sys
 import time
+
+
+BLOCK = 4 << 20
 
 
 def timed(command, **kwargs):
@@ -39,18 +46,24 @@ def median(runs, index):
 
 
 def hashing_seconds(tree):
-    """User+system time of two SHA-256 passes over every file."""
-    files = []
+    """CPU seconds that SHA-256 takes over the bytes that packing hashes:
+    a file of one 4 MiB block once, a longer one twice (whole and blocks).
+    The rate is the same libcrypto's, timed in this process on a buffer, so
+    that no per-file start-up of a tool is counted."""
+    hashed = 0
     for root, _, names in os.walk(tree):
-        files.extend(os.path.join(root, name) for name in sorted(names)
-                     if os.path.isfile(os.path.join(root, name))
-                     and not os.path.islink(os.path.join(root, name)))
-    total = 0.0
-    for start in range(0, len(files), 2000):
-        chunk = files[start:start + 2000]
-        _, user, system = timed(["openssl", "dgst", "-sha256"] + chunk)
-        total += user + system
-    return 2 * total
+        for name in names:
+            path = os.path.join(root, name)
+            if os.path.isfile(path) and not os.path.islink(path):
+                size = os.path.getsize(path)
+                hashed += size if size <= BLOCK else 2 * size
+    buffer = bytes(1 << 20)
+    rounds = 256
+    start = time.process_time()
+    for _ in range(rounds):
+        hashlib.sha256(buffer).digest()
+    per_byte = (time.process_time() - start) / (rounds * len(buffer))
+    return hashed * per_byte
 
 
 def bench(corpus, args):
@@ -60,7 +73,7 @@ def bench(corpus, args):
     os.makedirs(out)
     archive = os.path.join(out, "out.asar")
     tarball = os.path.join(out, "out.tar")
-    pack_runs, tar_runs, ratios = [], [], []
+    pack_runs, tar_runs, ratios, cpu_ratios = [], [], [], []
     for round_ in range(args.rounds):
         def run_pack():
             return timed([args.pack, tree, archive])
@@ -76,6 +89,7 @@ def bench(corpus, args):
         pack_runs.append(pack)
         tar_runs.append(tar)
         ratios.append(pack[0] / tar[0])
+        cpu_ratios.append((pack[1] + pack[2]) / (tar[1] + tar[2]))
     check = [timed([args.inspect, "list", archive]) for _ in range(3)]
     pack_cpu = median(pack_runs, 1) + median(pack_runs, 2)
     hashing = hashing_seconds(tree)
@@ -84,6 +98,7 @@ def bench(corpus, args):
     shutil.rmtree(out, ignore_errors=True)
     return (f"| {corpus} | {statistics.median(ratios):.2f} "
             f"({min(ratios):.2f}-{max(ratios):.2f}) "
+            f"| {statistics.median(cpu_ratios):.2f} "
             f"| {median(pack_runs, 0):.2f} / {median(pack_runs, 1):.2f} / "
             f"{median(pack_runs, 2):.2f} "
             f"| {median(tar_runs, 0):.2f} / {median(tar_runs, 1):.2f} / "
@@ -103,9 +118,9 @@ def main():
     print(f"{args.rounds} rounds; times in seconds, medians; wall / user / "
           "system")
     print()
-    print("| corpus | pack / tar (range) | quarrow-pack | tar -cf | hashing "
-          "| checking | archive bytes |")
-    print("|---|---|---|---|---|---|---|")
+    print("| corpus | pack / tar wall (range) | CPU | quarrow-pack | tar -cf "
+          "| hashing | checking | archive bytes |")
+    print("|---|---|---|---|---|---|---|---|")
     for corpus in args.corpora:
         print(bench(corpus, args))
         sys.stdout.flush()

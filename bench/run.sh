@@ -65,6 +65,11 @@ cmake --build "$build" -j2 --target quarrow quarrow-inspect quarrow-pack \
   quarrow_pack >/dev/null
 quarrow=$build/src/quarrow
 pack=$build/quarrow_pack
+# The floor that extraction is measured against: bench-only, built here.
+floor=$build/floor
+if [[ ! -x $floor || bench/floor.cc -nt $floor ]]; then
+  g++ -std=c++20 -O2 -Wall -Wextra -o "$floor" bench/floor.cc
+fi
 
 data=${BENCH_DATA:-bench/out/data}
 mkdir -p "$data"
@@ -74,6 +79,7 @@ case $mode in
     ((${#corpora[@]})) || corpora=(small mixed large wide)
     python3 bench/gen_corpus.py --pack "$pack" --out "$data" "${corpora[@]}"
     python3 bench/run_bench.py --quarrow "$quarrow" --data "$data" \
+      --floor "$floor" \
       --rounds "${rounds:-5}" --json "$data/results.json" ${extra[@]+"${extra[@]}"} \
       "${corpora[@]}" |
       tee "$data/results.md"

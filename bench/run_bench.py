@@ -23,6 +23,8 @@ import time
 TOOLS = ("quarrow", "tar", "bsdtar")
 # Further quarrow builds to time beside the main one, by name.
 OTHER_BUILDS = {}
+# The floor (bench/floor.cc): the least a program can do to write the tree.
+FLOOR = None
 # A prefix for every timed command, such as ["nice", "-n", "-10"].
 PRIORITY = []
 # quarrow / GNU tar wall-time targets (medians of same-round ratios).
@@ -36,9 +38,34 @@ def command_for(tool, quarrow, corpus, output):
     if tool in OTHER_BUILDS:
         return [OTHER_BUILDS[tool], os.path.join(corpus, "corpus.asar"),
                 output]
+    if tool == "floor":
+        return [FLOOR, floor_listing(quarrow, corpus),
+                os.path.join(corpus, "corpus.asar"), output]
     if tool == "tar":
         return ["tar", "-xf", os.path.join(corpus, "corpus.tar"), "-C", output]
     return ["bsdtar", "-xf", os.path.join(corpus, "corpus.tar"), "-C", output]
+
+
+def floor_listing(quarrow, corpus):
+    """The floor's listing of a corpus, made once with quarrow-inspect (which
+    lies beside quarrow) outside any timed run."""
+    listing = os.path.join(corpus, "floor.list")
+    if os.path.exists(listing):
+        return listing
+    inspect = os.path.join(os.path.dirname(quarrow), "quarrow-inspect")
+    lines = subprocess.run([inspect, "list", "--json",
+                            os.path.join(corpus, "corpus.asar")],
+                           check=True, capture_output=True).stdout
+    with open(listing + ".new", "w") as out:
+        for line in lines.decode().splitlines():
+            entry = json.loads(line)
+            if entry["kind"] == "directory":
+                out.write("d %s\n" % entry["path"])
+            else:
+                out.write("f %d %d %s\n" % (entry["offset"], entry["size"],
+                                             entry["path"]))
+    os.rename(listing + ".new", listing)
+    return listing
 
 
 def timed_run(command, scratch):
@@ -138,7 +165,14 @@ def run_corpus(name, options):
     remove_tree(work)
     rows = []
     for tool in TOOLS:
+        # Same-round wall ratio to the floor, where it ran.
+        floor_ratio = None
+        if "floor" in TOOLS:
+            floor_ratio = statistics.median(
+                mine["wall"] / floor["wall"]
+                for mine, floor in zip(samples[tool], samples["floor"]))
         rows.append({
+            "floor_ratio": floor_ratio,
             "corpus": name,
             "tool": tool,
             "wall": statistics.median(s["wall"] for s in samples[tool]),
@@ -164,8 +198,8 @@ def print_table(rows, rounds):
           "wall / GNU tar wall)" % rounds)
     print()
     print("| corpus | tool | wall s | user s | sys s | peak RSS MiB | "
-          "/ GNU tar | target | CPU / GNU tar | RSS limit MiB |")
-    print("|---|---|---:|---:|---:|---:|---:|---|---:|---|")
+          "/ GNU tar | target | CPU / GNU tar | RSS limit MiB | / floor |")
+    print("|---|---|---:|---:|---:|---:|---:|---|---:|---|---:|")
     for row in rows:
         target = ""
         limit = ""
@@ -178,10 +212,13 @@ def print_table(rows, rounds):
             limit = "%.1f %s" % (rss_limit / MIB,
                                  "met" if row["rss"] <= rss_limit else
                                  "MISSED")
+        floor = ("%.2f" % row["floor_ratio"]
+                 if row["floor_ratio"] is not None else "")
         print("| %s | %s | %.3f | %.3f | %.3f | %.1f | %.2f | %s | %.2f | "
-              "%s |" % (row["corpus"], row["tool"], row["wall"], row["user"],
-                        row["sys"], row["rss"] / MIB, row["ratio"], target,
-                        row["cpu_ratio"], limit))
+              "%s | %s |" % (row["corpus"], row["tool"], row["wall"],
+                             row["user"], row["sys"], row["rss"] / MIB,
+                             row["ratio"], target, row["cpu_ratio"], limit,
+                             floor))
     print()
     for corpus in dict.fromkeys(row["corpus"] for row in rows):
         info = next(r["info"] for r in rows if r["corpus"] == corpus)
@@ -298,12 +335,19 @@ def main():
                         metavar="NAME=BINARY",
                         help="time another quarrow build too, for example "
                         "one made from an earlier commit")
+    parser.add_argument("--floor", metavar="BINARY",
+                        help="time the floor too (bench/floor.cc): mkdir, "
+                        "open, one kernel copy and close for each entry")
     parser.add_argument("corpora", nargs="+")
     options = parser.parse_args()
     options.quarrow = os.path.abspath(options.quarrow)
     global TOOLS
     if options.nice is not None:
         PRIORITY.extend(["nice", "-n", str(options.nice)])
+    if options.floor:
+        global FLOOR
+        FLOOR = os.path.abspath(options.floor)
+        TOOLS = TOOLS + ("floor",)
     for pair in options.also:
         name, _, binary = pair.partition("=")
         OTHER_BUILDS[name] = os.path.abspath(binary)
