@@ -22,35 +22,7 @@ namespace {
 
 constexpr char kProgram[] = "quarrow-inspect";
 
-// Writes to one output. Once the reader has gone, the rest is dropped and
-// the run goes on, so that the exit code is what it would have been.
-class Writer {
- public:
-  explicit Writer(platform::Output& output) : output_(output) {}
-
-  void text(std::string_view text) {
-    if (!closed_) {
-      settle(output_.writeText(text));
-    }
-  }
-  void bytes(std::string_view bytes) {
-    if (!closed_) {
-      settle(output_.writeBytes(bytes));
-    }
-  }
-
- private:
-  void settle(platform::WriteOutcome outcome) {
-    if (outcome == platform::WriteOutcome::Closed) {
-      closed_ = true;
-    } else if (outcome == platform::WriteOutcome::Failed) {
-      throw std::runtime_error("cannot write the output: " + output_.failure());
-    }
-  }
-
-  platform::Output& output_;
-  bool closed_ = false;
-};
+using Writer = platform::OutputWriter;
 
 // A path below the archive's root as it is shown, with '/' separators.
 std::string shownPath(const std::filesystem::path& path,

@@ -21,13 +21,6 @@ namespace {
 
 constexpr char kProgram[] = "quarrow-pack";
 
-// Writes to one output; once the reader has gone, the rest is dropped.
-void writeText(platform::Output& output, std::string_view text) {
-  if (output.writeText(text) == platform::WriteOutcome::Failed) {
-    throw std::runtime_error("cannot write the output: " + output.failure());
-  }
-}
-
 std::string shown(const std::filesystem::path& path) {
   return platform::shownPath(path, ShownForm::Text);
 }
@@ -85,6 +78,8 @@ int runPack(const std::vector<std::string>& arguments,
   app.add_option("SOURCE", source, "The directory to pack")->required();
   app.add_option("ARCHIVE", archive, "The archive to write")->required();
 
+  platform::OutputWriter output(out);
+  platform::OutputWriter error(err);
   std::vector<const char*> argv;
   argv.reserve(arguments.size());
   for (const std::string& argument : arguments) {
@@ -97,8 +92,8 @@ int runPack(const std::vector<std::string>& arguments,
     std::ostringstream errText;
     int code = app.exit(failure, outText, errText);
     try {
-      writeText(out, outText.str());
-      writeText(err, errText.str());
+      output.text(outText.str());
+      error.text(errText.str());
     } catch (const std::exception&) {
       return kExitFailure;
     }
@@ -123,14 +118,13 @@ int runPack(const std::vector<std::string>& arguments,
       line += "; " + std::to_string(summary.orderingUnmatched) +
               " ordering lines matched nothing";
     }
-    writeText(out, line + "\n");
+    output.text(line + "\n");
     return kExitSuccess;
   } catch (const std::exception& failure) {
     try {
-      writeText(err,
-                std::string(kProgram) + ": " +
-                    platform::shownNarrowText(failure.what(), ShownForm::Text) +
-                    "\n");
+      error.text(std::string(kProgram) + ": " +
+                 platform::shownNarrowText(failure.what(), ShownForm::Text) +
+                 "\n");
     } catch (const std::exception&) {
     }
     return kExitFailure;

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +23,38 @@ class Output {
   virtual WriteOutcome writeBytes(std::string_view bytes) = 0;
   // What the system said of the last failed write.
   virtual std::string failure() const = 0;
+};
+
+// Writes to one output for a command. Once the reader has gone, the rest is
+// dropped and the run goes on, so that the exit code is what it would have
+// been; a write that fails otherwise throws std::runtime_error "cannot write
+// the output: " and the system's words.
+class OutputWriter {
+ public:
+  explicit OutputWriter(Output& output) : output_(output) {}
+
+  void text(std::string_view text) {
+    if (!closed_) {
+      settle(output_.writeText(text));
+    }
+  }
+  void bytes(std::string_view bytes) {
+    if (!closed_) {
+      settle(output_.writeBytes(bytes));
+    }
+  }
+
+ private:
+  void settle(WriteOutcome outcome) {
+    if (outcome == WriteOutcome::Closed) {
+      closed_ = true;
+    } else if (outcome == WriteOutcome::Failed) {
+      throw std::runtime_error("cannot write the output: " + output_.failure());
+    }
+  }
+
+  Output& output_;
+  bool closed_ = false;
 };
 
 // The process's standard output and standard error. A reader that has gone
