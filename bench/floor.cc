@@ -13,7 +13,8 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -23,10 +24,10 @@ struct Entry {
   bool directory = false;
   std::uint64_t offset = 0;
   std::uint64_t size = 0;
-  std::string path;
+  const char* path = nullptr;
 };
 
-int fail(const char* what, const std::string& path) {
+int fail(const char* what, const char* path) {
   std::perror((std::string(what) + " " + path).c_str());
   return 1;
 }
@@ -38,18 +39,37 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: floor LISTING ARCHIVE OUTPUT\n");
     return 2;
   }
-  std::vector<Entry> entries;
-  std::ifstream listing(argv[1]);
-  std::string kind;
-  while (listing >> kind) {
-    Entry entry;
-    entry.directory = kind == "d";
-    if (!entry.directory) {
-      listing >> entry.offset >> entry.size;
+  // The listing is read in one go and cut up in place, so that the floor
+  // spends next to nothing of its own before it writes.
+  std::string text;
+  if (std::FILE* listing = std::fopen(argv[1], "rb")) {
+    char piece[1 << 16];
+    for (std::size_t got;
+         (got = std::fread(piece, 1, sizeof piece, listing)) > 0;) {
+      text.append(piece, got);
     }
-    listing.get();
-    std::getline(listing, entry.path);
-    entries.push_back(std::move(entry));
+    std::fclose(listing);
+  } else {
+    return fail("open", argv[1]);
+  }
+  std::vector<Entry> entries;
+  for (char* line = text.data(); *line != '\0';) {
+    char* end = std::strchr(line, '\n');
+    if (end == nullptr) {
+      break;
+    }
+    *end = '\0';
+    Entry entry;
+    entry.directory = line[0] == 'd';
+    char* rest = line + 2;
+    if (!entry.directory) {
+      entry.offset = std::strtoull(rest, &rest, 10);
+      entry.size = std::strtoull(rest, &rest, 10);
+      ++rest;
+    }
+    entry.path = rest;
+    entries.push_back(entry);
+    line = end + 1;
   }
   int archive = open(argv[2], O_RDONLY | O_CLOEXEC);
   int output = open(argv[3], O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -58,12 +78,12 @@ int main(int argc, char** argv) {
   }
   for (const Entry& entry : entries) {
     if (entry.directory) {
-      if (mkdirat(output, entry.path.c_str(), 0777) != 0) {
+      if (mkdirat(output, entry.path, 0777) != 0) {
         return fail("mkdir", entry.path);
       }
       continue;
     }
-    int file = openat(output, entry.path.c_str(),
+    int file = openat(output, entry.path,
                       O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (file < 0) {
       return fail("open", entry.path);
