@@ -86,8 +86,11 @@ class Walker {
       if (holdsArchive && isArchiveCompanion(nativeName, rules_.archiveName)) {
         continue;
       }
-      std::string childRelative =
-          relative.empty() ? bytes : relative + "/" + bytes;
+      std::string childRelative = relative;
+      if (!childRelative.empty()) {
+        childRelative += '/';
+      }
+      childRelative += bytes;
       if ((rules_.excludeHidden && nativeName.starts_with(u".")) ||
           matchesAny(rules_.exclude, childRelative)) {
         continue;

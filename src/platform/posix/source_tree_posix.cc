@@ -62,7 +62,9 @@ ErrorCode removeBelow(const std::string& path) {
     if (name == "." || name == "..") {
       continue;
     }
-    std::string child = path + "/" + name;
+    std::string child = path;
+    child += '/';
+    child += name;
     struct stat status {};
     if (lstat(child.c_str(), &status) != 0) {
       return errno;
