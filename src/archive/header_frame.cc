@@ -10,9 +10,6 @@ constexpr char kInvalidJsonHeader[] = "Invalid ASAR JSON header";
 constexpr char kNotUtf8[] = "ASAR header is not valid UTF-8";
 
 constexpr std::uint32_t kPrefixPayloadSize = kFieldSize;
-// A longer text counts as undecodable: the format's readers take its length
-// as a signed 32-bit count.
-constexpr std::uint32_t kMaxHeaderTextLength = 0x7FFFFFFF;
 
 std::uint32_t decodeFixed32(const unsigned char* bytes) {
   return static_cast<std::uint32_t>(bytes[0]) |

@@ -12,6 +12,9 @@ namespace quarrow {
 inline constexpr std::uint32_t kFieldSize = 4;
 inline constexpr std::uint32_t kPrefixSize = 2 * kFieldSize;
 inline constexpr std::uint32_t kFrameFieldsSize = 2 * kFieldSize;
+// The longest header text: the format's readers take its length as a
+// signed 32-bit count, so a longer one counts as undecodable.
+inline constexpr std::uint32_t kMaxHeaderTextLength = 0x7FFFFFFF;
 
 // The header frame size that the 8 bytes of `prefix` give, after checking
 // them against the archive's measured size: the frame must hold its own

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "archive/header_check.h"
+#include "archive/header_frame.h"
 #include "packer/glob.h"
 #include "packer/header_text.h"
 #include "packer/integrity_writer.h"
@@ -27,15 +28,10 @@ namespace quarrow::packer {
 namespace {
 
 // Readers take the header text's length as a signed 32-bit count.
-constexpr std::uint64_t kMaxHeaderText = std::uint64_t{1} << 31;
-constexpr std::size_t kCopyBuffer = std::size_t{1} << 20;
 // The prefix (its size, then the header frame's size A) and the header
 // frame's own two fields (B, then the text's length L).
-constexpr std::size_t kFrameFields = 16;
-
-[[noreturn]] void refuse(const std::u16string& path, std::string_view reason) {
-  throw std::runtime_error(shownPath(path) + ": " + std::string(reason));
-}
+constexpr std::size_t kFrameFields = kPrefixSize + kFrameFieldsSize;
+constexpr std::size_t kCopyBuffer = platform::kCopyChunkSize;
 
 std::vector<Glob> compile(const std::vector<std::string>& patterns,
                           std::string_view option) {
@@ -146,7 +142,7 @@ class Pack {
     ReaderWalk readerWalk(model_, source_);
     PackSummary summary = placeData();
     const std::string checked = headerText(model_, false);
-    if (checked.size() >= kMaxHeaderText) {
+    if (checked.size() > kMaxHeaderTextLength) {
       refuse(source_, "the header would be " + std::to_string(checked.size()) +
                           " bytes, more than readers accept");
     }

@@ -34,10 +34,6 @@ bool holdsForbiddenCharacter(std::u16string_view name) {
   return name.find_first_of(u"/\\:<>\"|?*") != std::u16string_view::npos;
 }
 
-[[noreturn]] void refuse(const std::u16string& path, std::string_view reason) {
-  throw std::runtime_error(shownPath(path) + ": " + std::string(reason));
-}
-
 bool matchesAny(const std::vector<Glob>& globs, std::string_view path) {
   return std::any_of(globs.begin(), globs.end(),
                      [&](const Glob& glob) { return glob.matches(path); });
@@ -211,6 +207,10 @@ class Walker {
 };
 
 }  // namespace
+
+void refuse(const std::u16string& path, std::string_view reason) {
+  throw std::runtime_error(shownPath(path) + ": " + std::string(reason));
+}
 
 std::string shownPath(std::u16string_view path) {
   return platform::shownPath(platform::toNativePath(path), ShownForm::Text);

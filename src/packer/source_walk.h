@@ -34,6 +34,9 @@ SourceTreeModel walkSource(const std::u16string& root, const WalkRules& rules);
 // A path as messages show it, escaped as names are shown.
 std::string shownPath(std::u16string_view path);
 
+// Throws std::runtime_error "PATH: reason", the packer's own refusal.
+[[noreturn]] void refuse(const std::u16string& path, std::string_view reason);
+
 // Whether `name` is one of the names that packing an archive called
 // `archiveName` puts beside it.
 bool isArchiveCompanion(std::u16string_view name,
