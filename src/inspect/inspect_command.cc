@@ -7,11 +7,12 @@
 #include <algorithm>
 #include <cstdint>
 #include <exception>
-#include <sstream>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 
+#include "command/parse_arguments.h"
 #include "platform/file_system.h"
 #include "platform/sha256.h"
 #include "quarrow/quarrow.h"
@@ -169,24 +170,9 @@ int runInspect(const std::vector<std::string>& arguments,
 
   Writer output(out);
   Writer error(err);
-  std::vector<const char*> argv;
-  argv.reserve(arguments.size());
-  for (const std::string& argument : arguments) {
-    argv.push_back(argument.c_str());
-  }
-  try {
-    app.parse(static_cast<int>(argv.size()), argv.data());
-  } catch (const CLI::ParseError& failure) {
-    std::ostringstream outText;
-    std::ostringstream errText;
-    int code = app.exit(failure, outText, errText);
-    try {
-      output.text(outText.str());
-      error.text(errText.str());
-    } catch (const std::exception&) {
-      return kExitFailure;
-    }
-    return code == 0 ? kExitSuccess : kExitFailure;
+  if (std::optional<int> code = command::parseArguments(
+          app, arguments, output, error, kExitSuccess, kExitFailure)) {
+    return *code;
   }
 
   try {

@@ -7,11 +7,11 @@
 #include <exception>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 
+#include "command/parse_arguments.h"
 #include "pack/ordering_list.h"
 #include "platform/file_system.h"
 #include "quarrow/quarrow.h"
@@ -80,24 +80,9 @@ int runPack(const std::vector<std::string>& arguments,
 
   platform::OutputWriter output(out);
   platform::OutputWriter error(err);
-  std::vector<const char*> argv;
-  argv.reserve(arguments.size());
-  for (const std::string& argument : arguments) {
-    argv.push_back(argument.c_str());
-  }
-  try {
-    app.parse(static_cast<int>(argv.size()), argv.data());
-  } catch (const CLI::ParseError& failure) {
-    std::ostringstream outText;
-    std::ostringstream errText;
-    int code = app.exit(failure, outText, errText);
-    try {
-      output.text(outText.str());
-      error.text(errText.str());
-    } catch (const std::exception&) {
-      return kExitFailure;
-    }
-    return code == 0 ? kExitSuccess : kExitFailure;
+  if (std::optional<int> code = command::parseArguments(
+          app, arguments, output, error, kExitSuccess, kExitFailure)) {
+    return *code;
   }
 
   try {
