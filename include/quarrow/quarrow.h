@@ -1,9 +1,10 @@
 #ifndef QUARROW_QUARROW_H_
 #define QUARROW_QUARROW_H_
 
-// quarrow as a library: unpack an ASAR archive, or list what unpacking it
-// would write. The calls do exactly what the `quarrow` command does, with the
-// same checks in the same order and the same messages.
+// quarrow as a library: unpack an ASAR archive, list what unpacking it would
+// write, verify it, read one file or its header, and pack a directory into
+// one. The reading calls make exactly the checks of the `quarrow` command,
+// in the same order and with the same messages.
 //
 // A host program should ignore SIGXFSZ and SIGPIPE, as the command does:
 // the library never changes signal handling, and under a file-size limit the
@@ -32,8 +33,8 @@ class Error : public std::runtime_error {
   Error(ErrorKind kind, std::error_code code, const std::string& message);
 
   // FileSystem: the file-system failures (create_directories, copy_file,
-  // status, absolute). Archive: every other failure, allocation failure
-  // included.
+  // status, absolute, and packArchive's own, such as open, read, write and
+  // rename). Archive: every other failure, allocation failure included.
   ErrorKind kind() const noexcept;
   // FileSystem: the system's code in std::system_category() (errno on POSIX,
   // the Win32 code on Windows). Archive: an empty code.
@@ -113,7 +114,7 @@ void readFile(const std::filesystem::path& archive,
 // character of a set, `{a,b}` alternatives, `**` as a whole component any
 // number of components, `\` quotes the next character. A pattern without
 // '/' matches the last name at any depth.
-// The fields as the interface was agreed, one a line.
+// One field a line, each with its meaning.
 // clang-format off
 struct PackOptions {
   std::vector<std::string> unpack;      // glob: matching files go to the unpacked-files directory (never links)

@@ -168,10 +168,14 @@ ErrorCode SourceFile::open(const std::u16string& path) {
     return errno == ELOOP ? EINVAL : errno;
   }
   struct stat status {};
-  if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-    ErrorCode code = S_ISREG(status.st_mode) ? errno : EINVAL;
+  if (fstat(fd, &status) != 0) {
+    ErrorCode code = errno;
     ::close(fd);
     return code;
+  }
+  if (!S_ISREG(status.st_mode)) {
+    ::close(fd);
+    return EINVAL;
   }
   handle_ = fd;
   return 0;
