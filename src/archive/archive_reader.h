@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "archive/entry_rules.h"
 #include "archive/link_chain.h"
 #include "json/json_value.h"
 #include "platform/file_system.h"
@@ -122,12 +123,14 @@ class ArchiveReader {
   // The directory or file that a link entry leads to through any number of
   // links; nullptr when the links form a ring. Throws on a bad link.
   const JsonValue* linkEnd(const JsonValue& link);
-  // Where a walk that reaches `entry` goes on: `entry` itself, or for a link
-  // its end, after the chain rule. Throws "Circular ASAR link".
-  const JsonValue& followLink(const JsonValue& entry, const LinkChain& chain);
+  // Where a walk that reaches `entry`, with `fields`, goes on: `entry`
+  // itself, or for a link its end, whose fields then replace `fields`, after
+  // the chain rule. Throws "Circular ASAR link".
+  const JsonValue& followLink(const JsonValue& entry, EntryFields& fields,
+                              const LinkChain& chain);
   // The bytes of a data-area file, after the checks of its "size" and
   // "offset" and of its bounds.
-  DataRange dataRange(const JsonValue& entry) const;
+  DataRange dataRange(const EntryFields& file) const;
   // The entry that a link's text names, from the root table down.
   const JsonValue& resolveLinkTarget(std::u16string_view linkText) const;
   // The state of find(): the names, the chain of the links followed, and

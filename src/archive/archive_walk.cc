@@ -42,21 +42,13 @@ class ChainScope {
   const JsonValue* directory_;
 };
 
-// Whether a file entry's content comes from the unpacked-files directory.
-bool isUnpacked(const JsonValue& entry) {
-  const JsonValue* unpacked = entry.findMember(u"unpacked");
-  return unpacked != nullptr && unpacked->kind() == JsonKind::Boolean &&
-         unpacked->boolean();
-}
-
 // The "files" table of a directory entry; nullptr for a file. Throws
 // "Invalid ASAR directory" when "files" is there but no table.
-const JsonValue* directoryTable(const JsonValue& entry) {
-  const JsonValue* files = entry.findMember(u"files");
-  if (files != nullptr && files->kind() != JsonKind::Object) {
+const JsonValue* directoryTable(const EntryFields& entry) {
+  if (entry.files != nullptr && entry.files->kind() != JsonKind::Object) {
     throw std::runtime_error(kInvalidDirectory);
   }
-  return files;
+  return entry.files;
 }
 
 }  // namespace
@@ -79,14 +71,15 @@ void ArchiveReader::walkDirectory(const JsonValue& table, std::size_t depth,
 
 void ArchiveReader::walkEntry(const JsonValue& entry, std::u16string_view name,
                               std::size_t depth, Walk& walk) {
-  const JsonValue& target = followLink(entry, walk.chain);
-  const JsonValue* files = directoryTable(target);
+  EntryFields fields(entry);
+  const JsonValue& target = followLink(entry, fields, walk.chain);
+  const JsonValue* files = directoryTable(fields);
   const std::u16string& relativePath = walk.relativePath;
   static const std::u16string kNoSource;
   if (files == nullptr) {
-    if (!isUnpacked(target)) {
+    if (!fields.isUnpacked()) {
       walk.consumer.take({EntryKind::File, relativePath, name, depth,
-                          dataRange(target), kNoSource, &target});
+                          dataRange(fields), kNoSource, &target});
       return;
     }
     // The source is looked up under the path being written, which for a
@@ -116,9 +109,9 @@ void ArchiveReader::walkEntry(const JsonValue& entry, std::u16string_view name,
   walkDirectory(*files, depth, walk);
 }
 
-DataRange ArchiveReader::dataRange(const JsonValue& entry) const {
-  std::uint64_t size = readNumericField(entry.findMember(u"size"));
-  std::uint64_t offset = readNumericField(entry.findMember(u"offset"));
+DataRange ArchiveReader::dataRange(const EntryFields& file) const {
+  std::uint64_t size = readNumericField(file.size);
+  std::uint64_t offset = readNumericField(file.offset);
   // The offset and then the size are each compared with what remains of
   // the data area.
   if (dataAreaBase_ > archiveSize_) {
@@ -146,8 +139,9 @@ FoundFile ArchiveReader::find(const std::vector<std::u16string>& names) {
     throw std::runtime_error(search.foundDirectory ? kIsDirectory
                                                    : kNoSuchEntry);
   }
-  if (!isUnpacked(*entry)) {
-    return {EntryKind::File, dataRange(*entry), {}};
+  const EntryFields fields(*entry);
+  if (!fields.isUnpacked()) {
+    return {EntryKind::File, dataRange(fields), {}};
   }
   std::u16string relativePath;
   for (const std::u16string& name : names) {
@@ -171,12 +165,13 @@ const JsonValue* ArchiveReader::findBelow(const JsonValue& table,
     if (!platform::sameNativeName(key, name)) {
       continue;
     }
-    const JsonValue& target = followLink(entry, search.chain);
+    EntryFields fields(entry);
+    const JsonValue& target = followLink(entry, fields, search.chain);
     if (last) {
-      search.foundDirectory = target.findMember(u"files") != nullptr;
+      search.foundDirectory = fields.files != nullptr;
       return search.foundDirectory ? nullptr : &target;
     }
-    const JsonValue* files = directoryTable(target);
+    const JsonValue* files = directoryTable(fields);
     // Links can lead many names to one directory: each is searched once
     // at each depth, so that no archive makes the search exponential.
     if (files == nullptr || !search.searched.emplace(files, depth).second) {

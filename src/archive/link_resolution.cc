@@ -12,22 +12,19 @@ constexpr char kCircularLink[] = "Circular ASAR link";
 constexpr char kInvalidTarget[] = "Invalid ASAR link target";
 constexpr char kMissingTarget[] = "ASAR link target does not exist";
 
-bool isLink(const JsonValue& entry) {
-  return entry.findMember(u"files") == nullptr &&
-         entry.findMember(u"link") != nullptr;
-}
-
 }  // namespace
 
 const JsonValue& ArchiveReader::followLink(const JsonValue& entry,
+                                           EntryFields& fields,
                                            const LinkChain& chain) {
-  if (!isLink(entry)) {
+  if (!fields.isLink()) {
     return entry;
   }
   const JsonValue* end = linkEnd(entry);
   if (end == nullptr || chain.contains(end)) {
     throw std::runtime_error(kCircularLink);
   }
+  fields = EntryFields(*end);
   return *end;
 }
 
@@ -41,7 +38,7 @@ const JsonValue* ArchiveReader::linkEnd(const JsonValue& link) {
   const JsonValue* current = &link;
   const JsonValue* end = nullptr;
   for (;;) {
-    const JsonValue* text = current->findMember(u"link");
+    const JsonValue* text = EntryFields(*current).link;
     if (text->kind() != JsonKind::String || text->text().empty()) {
       throw std::runtime_error(kInvalidLink);
     }
@@ -50,7 +47,7 @@ const JsonValue* ArchiveReader::linkEnd(const JsonValue& link) {
       end = known->second;
       break;
     }
-    if (!isLink(target)) {
+    if (!EntryFields(target).isLink()) {
       end = &target;
       break;
     }

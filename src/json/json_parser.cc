@@ -11,6 +11,10 @@
 #include <string_view>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "json/json_arena.h"
 #include "json/json_value.h"
 #include "text/utf.h"
@@ -65,6 +69,28 @@ std::uint64_t zeroLanes(std::uint64_t lanes) {
 // ordinary units, so four are tested at once, each as a 16-bit lane.
 std::uint64_t stringRunEnd(const char16_t* data, std::uint64_t position,
                            std::uint64_t size) {
+#if defined(__SSE2__)
+  // Eight at a time where the machine has the vector instructions: most
+  // strings (keys, names, numbers' texts) end in the first eight units.
+  const __m128i quote = _mm_set1_epi16(u'"');
+  const __m128i backslash = _mm_set1_epi16(u'\\');
+  const __m128i controlBits = _mm_set1_epi16(static_cast<short>(0xFFE0));
+  while (size - position >= 8) {
+    const __m128i units = _mm_loadu_si128(
+        reinterpret_cast<const __m128i*>(data + position));
+    const __m128i special = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi16(units, quote),
+                     _mm_cmpeq_epi16(units, backslash)),
+        _mm_cmpeq_epi16(_mm_and_si128(units, controlBits),
+                        _mm_setzero_si128()));
+    if (const int mask = _mm_movemask_epi8(special); mask != 0) {
+      // Two mask bits per unit, the first unit's lowest.
+      return position + static_cast<unsigned>(std::countr_zero(
+                            static_cast<unsigned>(mask))) / 2;
+    }
+    position += 8;
+  }
+#endif
   while (size - position >= 4) {
     std::uint64_t units = 0;
     std::memcpy(&units, data + position, sizeof units);

@@ -296,19 +296,17 @@ std::u16string decodeUtf8Escaped(std::string_view bytes) {
 }
 
 void encodeUtf8EscapedTo(std::string& bytes, std::u16string_view text) {
-  // Paths are mostly ASCII: those units are copied in one pass, without the
+  // Paths are mostly ASCII: those units are copied in one pass into room
+  // made once (a buffer used again needs no new room), without the
   // per-unit growth checks of the general loop.
-  std::size_t ascii = 0;
-  while (ascii < text.size() && text[ascii] < 0x80) {
-    ++ascii;
+  bytes.resize(text.size());
+  char* const out = bytes.data();
+  std::size_t i = 0;
+  for (; i < text.size() && text[i] < 0x80; ++i) {
+    out[i] = static_cast<char>(text[i]);
   }
-  bytes.clear();
-  bytes.reserve(text.size());
-  bytes.resize(ascii);
-  for (std::size_t i = 0; i < ascii; ++i) {
-    bytes[i] = static_cast<char>(text[i]);
-  }
-  for (std::size_t i = ascii; i < text.size(); ++i) {
+  bytes.resize(i);
+  for (; i < text.size(); ++i) {
     char16_t unit = text[i];
     if (isHighSurrogate(unit) && i + 1 < text.size() &&
         isLowSurrogate(text[i + 1])) {
