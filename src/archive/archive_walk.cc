@@ -51,6 +51,18 @@ const JsonValue* directoryTable(const EntryFields& entry) {
   return entry.files;
 }
 
+// Brings a member's name and content into the cache, and the header text
+// after its name, where a file's numbers stand.
+void prefetchMember(const JsonMember& member) {
+  member.value.prefetch();
+  constexpr std::size_t kCacheLine = 64;
+  constexpr std::size_t kLines = 3;
+  const auto* text = reinterpret_cast<const char*>(member.key.data());
+  for (std::size_t line = 0; line < kLines; ++line) {
+    __builtin_prefetch(text + line * kCacheLine);
+  }
+}
+
 }  // namespace
 
 void ArchiveReader::walk(ArchiveConsumer& consumer) {
@@ -61,7 +73,19 @@ void ArchiveReader::walk(ArchiveConsumer& consumer) {
 void ArchiveReader::walkDirectory(const JsonValue& table, std::size_t depth,
                                   Walk& walk) {
   const std::size_t length = walk.relativePath.size();
-  for (const auto& [name, entry] : table.members()) {
+  const std::span<const JsonMember> members = table.members();
+  for (std::size_t i = 0; i < members.size(); ++i) {
+    // Each member's files are written between it and the next, and the
+    // system calls that write them push the header out of the cache: the
+    // next member's name and content, and the one after it, are fetched
+    // while this one is written.
+    if (i + 1 < members.size()) {
+      prefetchMember(members[i + 1]);
+      if (i + 2 < members.size()) {
+        __builtin_prefetch(&members[i + 2]);
+      }
+    }
+    const auto& [name, entry] = members[i];
     checkEntryName(name);
     path::native.appendPathTo(walk.relativePath, name);
     walkEntry(entry, name, depth + 1, walk);

@@ -11,6 +11,10 @@
 #include "json/json_value.h"
 #include "text/decimal.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace quarrow {
 namespace {
 
@@ -19,15 +23,53 @@ constexpr char kInvalidField[] = "Invalid numeric ASAR field";
 constexpr char kFieldTooLarge[] = "ASAR numeric field is too large";
 constexpr char kUnsafeName[] = "Unsafe or unsupported ASAR entry name";
 
-// The units a name may not hold, all of them ASCII: one look at a table
-// per unit, for names are checked by the million.
-constexpr std::array<bool, 128> kForbiddenNameUnits = [] {
+// The units a name may not hold, all of them ASCII.
+constexpr char16_t kForbiddenNameUnits[] = {u'\0', u'/', u'\\', u':', u'<',
+                                            u'>',  u'"', u'|',  u'?', u'*'};
+
+// A table of them, for one look per unit.
+constexpr std::array<bool, 128> kForbiddenNameTable = [] {
   std::array<bool, 128> forbidden{};
-  for (char unit : std::string_view("\0/\\:<>\"|?*", 10)) {
-    forbidden[static_cast<unsigned char>(unit)] = true;
+  for (char16_t unit : kForbiddenNameUnits) {
+    forbidden[unit] = true;
   }
   return forbidden;
 }();
+
+// Whether `name` holds a forbidden unit. Names are checked by the million:
+// where the machine has vector instructions, eight units are compared with
+// each forbidden one at once, and the last eight of a longer name overlap
+// the ones before rather than go one by one.
+bool holdsForbiddenUnit(std::u16string_view name) {
+  const char16_t* const units = name.data();
+  const std::size_t size = name.size();
+#if defined(__SSE2__)
+  constexpr std::size_t kLanes = 8;
+  if (size >= kLanes) {
+    __m128i found = _mm_setzero_si128();
+    const auto test = [&](std::size_t at) {
+      const __m128i lanes =
+          _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + at));
+      for (char16_t unit : kForbiddenNameUnits) {
+        found = _mm_or_si128(found,
+                             _mm_cmpeq_epi16(lanes, _mm_set1_epi16(
+                                                        static_cast<short>(unit))));
+      }
+    };
+    for (std::size_t at = 0; at + kLanes < size; at += kLanes) {
+      test(at);
+    }
+    test(size - kLanes);
+    return _mm_movemask_epi8(found) != 0;
+  }
+#endif
+  bool forbidden = false;
+  for (std::size_t i = 0; i < size; ++i) {
+    const char16_t unit = units[i];
+    forbidden |= unit < kForbiddenNameTable.size() && kForbiddenNameTable[unit];
+  }
+  return forbidden;
+}
 
 // Whether `key`, known to be as long as `literal`, holds its units: a
 // comparison of a fixed size, which compiles to a few loads.
@@ -104,14 +146,11 @@ std::uint64_t readNumericField(const JsonValue* field) {
 }
 
 void checkEntryName(std::u16string_view name) {
-  if (name.empty() || name == u"." || name == u"..") {
+  if (name.empty() ||
+      (name.size() <= 2 && (name == u"." || name == u".."))) {
     throw std::runtime_error(kUnsafeName);
   }
-  bool forbidden = false;
-  for (char16_t unit : name) {
-    forbidden |= unit < kForbiddenNameUnits.size() && kForbiddenNameUnits[unit];
-  }
-  if (forbidden) {
+  if (holdsForbiddenUnit(name)) {
     throw std::runtime_error(kUnsafeName);
   }
 }

@@ -45,6 +45,15 @@ std::uint64_t hashKey(std::u16string_view key) {
   return hash ^ (hash >> 29);
 }
 
+// Whether `left` orders before `right`, unit by unit. Keys side by side
+// mostly differ in their first unit, which settles it without a call.
+bool keyLess(std::u16string_view left, std::u16string_view right) {
+  if (!left.empty() && !right.empty() && left[0] != right[0]) {
+    return left[0] < right[0];
+  }
+  return left < right;
+}
+
 // Units `from` to `from + 3` of `key` as one number, the first unit in the
 // highest bits and 0 for units past the end: when two keys' numbers differ,
 // they order the keys as the keys' units do.
@@ -79,9 +88,13 @@ const T* copyInto(JsonArena& arena, const T* first, std::size_t count) {
   if (count == 0) {
     return nullptr;
   }
-  void* place = arena.allocate(count * sizeof(T));
-  std::memcpy(place, first, count * sizeof(T));
-  return static_cast<const T*>(place);
+  // Item by item: most containers hold a few items, which a string
+  // instruction would take longer to start copying than a loop to copy.
+  T* place = static_cast<T*>(arena.allocate(count * sizeof(T)));
+  for (std::size_t i = 0; i < count; ++i) {
+    std::construct_at(place + i, first[i]);
+  }
+  return place;
 }
 
 }  // namespace
@@ -129,7 +142,7 @@ bool JsonObjectBuilder::insertMember(std::u16string_view key, JsonValue value) {
   // while there are few, and through a hash table after that.
   const JsonMember* const first = scratch_.members_.data() + first_;
   const std::size_t size = count();
-  if (ascending_ && size != 0 && !(first[size - 1].key < key)) {
+  if (ascending_ && size != 0 && !keyLess(first[size - 1].key, key)) {
     ascending_ = false;
   }
   if (!ascending_ && !index_ && size >= kFewMembers &&
@@ -214,7 +227,7 @@ JsonValue JsonObjectBuilder::finish(JsonArena& arena) {
     for (std::size_t i = 1; i < size; ++i) {
       const JsonMember member = first[i];
       std::size_t j = i;
-      for (; j != 0 && member.key < first[j - 1].key; --j) {
+      for (; j != 0 && keyLess(member.key, first[j - 1].key); --j) {
         first[j] = first[j - 1];
       }
       first[j] = member;

@@ -58,6 +58,15 @@ class JsonValue {
   // value that is not an Object.
   const JsonValue* findMember(std::u16string_view key) const;
 
+  // Asks the processor to bring the start of the value's text, members or
+  // elements into its cache, for a reader that will get to them after other
+  // work (system calls, say) has pushed the document out. Changes nothing
+  // else.
+  void prefetch() const {
+    __builtin_prefetch(items_);
+    __builtin_prefetch(static_cast<const char*>(items_) + kCacheLine);
+  }
+
  private:
   friend class JsonObjectBuilder;
   friend class JsonArrayBuilder;
@@ -76,6 +85,8 @@ class JsonValue {
   }
   [[noreturn]] static void throwTooLarge();
   JsonValue(JsonKind kind, const void* items, std::size_t count);
+
+  static constexpr std::size_t kCacheLine = 64;
 
   std::uint8_t kind_ = 0;
   bool flag_ = false;

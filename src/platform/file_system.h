@@ -65,7 +65,9 @@ using DirectoryHandle = std::intptr_t;
 inline constexpr DirectoryHandle kNoDirectory = -1;
 
 // Holds open the directory that `path` names, links followed; kNoDirectory
-// when it cannot (always on Windows). The caller then goes by path.
+// when it cannot (always on Windows). The caller then goes by path. A run
+// starts here: the limit on descriptors that holding respects is read
+// anew, and makeDirectoryIn reads it again only near it.
 DirectoryHandle holdDirectory(const std::u16string& path);
 void releaseDirectory(DirectoryHandle directory);
 

@@ -3,6 +3,10 @@
 #include <cstddef>
 #include <cstdint>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace quarrow {
 namespace {
 
@@ -299,11 +303,29 @@ void encodeUtf8EscapedTo(std::string& bytes, std::u16string_view text) {
   // Paths are mostly ASCII: those units are copied in one pass into room
   // made once (a buffer used again needs no new room), without the
   // per-unit growth checks of the general loop.
-  bytes.resize(text.size());
+  const char16_t* const in = text.data();
+  const std::size_t size = text.size();
+  bytes.resize(size);
+  // Kept in locals: a store through `out` could change anything else in
+  // the compiler's eyes, and would make it load them again for each unit.
   char* const out = bytes.data();
   std::size_t i = 0;
-  for (; i < text.size() && text[i] < 0x80; ++i) {
-    out[i] = static_cast<char>(text[i]);
+#if defined(__SSE2__)
+  // Eight units at a time where the machine has vector instructions.
+  const __m128i nonAscii = _mm_set1_epi16(static_cast<short>(0xFF80));
+  for (; size - i >= 8; i += 8) {
+    const __m128i units =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(units, nonAscii),
+                                          _mm_setzero_si128())) != 0xFFFF) {
+      break;
+    }
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i),
+                     _mm_packus_epi16(units, units));
+  }
+#endif
+  for (; i < size && in[i] < 0x80; ++i) {
+    out[i] = static_cast<char>(in[i]);
   }
   bytes.resize(i);
   for (; i < text.size(); ++i) {

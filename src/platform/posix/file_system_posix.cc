@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -464,17 +465,38 @@ bool outOfDescriptors(int code) {
   return code == EMFILE || code == ENFILE;
 }
 
-// Holds `path`, looked up from `directory`; -1 with errno on failure, and
-// EMFILE when holding it would leave too few descriptors. Descriptors come
+// The process's limit on descriptors as last read; 0 before the first
+// read. A run reads it again when it starts (holdDirectory) and whenever a
+// descriptor comes near it, so a limit lowered between runs counts, and a
+// run holding thousands of directories asks the system once.
+std::atomic<rlim_t> knownDescriptorLimit{0};
+
+// Whether holding `fd` would leave too few descriptors. Descriptors come
 // lowest number first, so a high one means that few are left.
-int holdAt(int directory, const char* path, int extraFlags) {
+bool leavesTooFewDescriptors(int fd, bool readLimit) {
+  const auto number = static_cast<rlim_t>(fd);
+  const rlim_t known = knownDescriptorLimit.load(std::memory_order_relaxed);
+  if (!readLimit && known != 0 &&
+      (known == RLIM_INFINITY || number + kFreeDescriptors < known)) {
+    return false;
+  }
+  struct rlimit limit {};
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0) {
+    return true;
+  }
+  knownDescriptorLimit.store(limit.rlim_cur, std::memory_order_relaxed);
+  return limit.rlim_cur != RLIM_INFINITY &&
+         number + kFreeDescriptors >= limit.rlim_cur;
+}
+
+// Holds `path`, looked up from `directory`; -1 with errno on failure, and
+// EMFILE when holding it would leave too few descriptors. `readLimit` reads
+// the limit on descriptors anew.
+int holdAt(int directory, const char* path, int extraFlags,
+           bool readLimit = false) {
   int fd = retryOnInterrupt(
       [&] { return ::openat(directory, path, kHoldFlags | extraFlags); });
-  struct rlimit limit {};
-  if (fd >= 0 &&
-      (getrlimit(RLIMIT_NOFILE, &limit) != 0 ||
-       (limit.rlim_cur != RLIM_INFINITY &&
-        static_cast<rlim_t>(fd) + kFreeDescriptors >= limit.rlim_cur))) {
+  if (fd >= 0 && leavesTooFewDescriptors(fd, readLimit)) {
     ::close(fd);
     errno = EMFILE;
     return -1;
@@ -485,7 +507,7 @@ int holdAt(int directory, const char* path, int extraFlags) {
 }  // namespace
 
 DirectoryHandle holdDirectory(const std::u16string& path) {
-  int fd = holdAt(AT_FDCWD, nativePath(path).c_str(), 0);
+  int fd = holdAt(AT_FDCWD, nativePath(path).c_str(), 0, true);
   return fd < 0 ? kNoDirectory : fd;
 }
 
