@@ -1,5 +1,6 @@
 #include "archive/entry_rules.h"
 
+#include <cstddef>
 #include <stdexcept>
 #include <string>
 
@@ -85,6 +86,30 @@ TEST(CheckEntryNameTest, RefusesUnsafeNames) {
   for (const auto& name : refused) {
     SCOPED_TRACE(name.size());
     EXPECT_THROW_MSG(checkEntryName(name), std::runtime_error, kUnsafe);
+  }
+}
+
+// Names are checked several units at once: a forbidden unit is found at
+// every position of names of every length, and a unit that shares only its
+// low or high byte with a forbidden one is no forbidden unit.
+TEST(CheckEntryNameTest, EachUnitIsJudgedWholeAtEveryPosition) {
+  const char16_t forbidden[] = {u'\0', u'/', u'\\', u':', u'<',
+                                u'>',  u'"', u'|',  u'?', u'*'};
+  for (std::size_t size = 1; size <= 33; ++size) {
+    for (std::size_t position = 0; position < size; ++position) {
+      for (char16_t unit : forbidden) {
+        std::u16string name(size, u'n');
+        name[position] = unit;
+        SCOPED_TRACE(testing::Message() << size << " " << position << " "
+                                        << static_cast<int>(unit));
+        EXPECT_THROW_MSG(checkEntryName(name), std::runtime_error, kUnsafe);
+        // The same unit in the low or the high byte of another.
+        name[position] = static_cast<char16_t>(unit | 0x0100);
+        EXPECT_NO_THROW(checkEntryName(name));
+        name[position] = static_cast<char16_t>((unit << 8) | u'n');
+        EXPECT_NO_THROW(checkEntryName(name));
+      }
+    }
   }
 }
 

@@ -1,5 +1,6 @@
 #include "text/utf.h"
 
+#include <cstddef>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -295,6 +296,37 @@ TEST(Utf8EscapedTest, EscapesEachByteOutsideAWellFormedSequence) {
   for (const auto& c : cases) {
     EXPECT_EQ(decodeUtf8Escaped(c.bytes), c.text) << hex(c.bytes);
     EXPECT_EQ(encodeUtf8Escaped(c.text), c.bytes) << hex(c.bytes);
+  }
+}
+
+// ASCII goes several units at once: every other unit is found at every
+// position, and a buffer used again holds only the new text.
+TEST(Utf8EscapedTest, NonAsciiAtEveryPosition) {
+  const EscapedCase others[] = {
+      {"\xC2\x80", u"\u0080"},
+      {"\xC3\xBF", u"\u00FF"},
+      {"\xC4\x80", u"\u0100"},
+      {"\xE2\x82\xAC", u"\u20AC"},
+      {"\xF0\x9F\x98\x80", u"\U0001F600"},
+      {"\xFF", u"\xDCFF"},
+      {"\xED\xA0\x80", u"\xD800"},
+      {"\x7F", u"\u007F"},
+  };
+  const std::string ascii = "0123456789abcdefghijklmnopqrstuvwxyzABCDEF";
+  std::string reused(100, 'r');
+  for (std::size_t size = 0; size <= ascii.size(); ++size) {
+    for (std::size_t position = 0; position <= size; ++position) {
+      for (const EscapedCase& other : others) {
+        std::string bytes = ascii.substr(0, size);
+        bytes.insert(position, other.bytes);
+        std::u16string text(ascii.begin(),
+                            ascii.begin() + static_cast<std::ptrdiff_t>(size));
+        text.insert(position, other.text);
+        EXPECT_EQ(encodeUtf8Escaped(text), bytes) << hex(bytes);
+        encodeUtf8EscapedTo(reused, text);
+        EXPECT_EQ(reused, bytes) << hex(bytes);
+      }
+    }
   }
 }
 
