@@ -45,15 +45,6 @@ std::uint64_t hashKey(std::u16string_view key) {
   return hash ^ (hash >> 29);
 }
 
-// Whether `left` orders before `right`, unit by unit. Keys side by side
-// mostly differ in their first unit, which settles it without a call.
-bool keyLess(std::u16string_view left, std::u16string_view right) {
-  if (!left.empty() && !right.empty() && left[0] != right[0]) {
-    return left[0] < right[0];
-  }
-  return left < right;
-}
-
 // Units `from` to `from + 3` of `key` as one number, the first unit in the
 // highest bits and 0 for units past the end: when two keys' numbers differ,
 // they order the keys as the keys' units do.
@@ -135,17 +126,16 @@ JsonObjectBuilder::~JsonObjectBuilder() {
   }
 }
 
-bool JsonObjectBuilder::insertMember(std::u16string_view key, JsonValue value) {
+bool JsonObjectBuilder::insertOutOfOrder(std::u16string_view key,
+                                         JsonValue value) {
   // Keys that arrive in ascending order are unique if each exceeds the one
   // before. Once one has come out of order (an entry's "size" before its
   // "offset", say), a new key is compared with all before it: one by one
   // while there are few, and through a hash table after that.
+  ascending_ = false;
   const JsonMember* const first = scratch_.members_.data() + first_;
   const std::size_t size = count();
-  if (ascending_ && size != 0 && !keyLess(first[size - 1].key, key)) {
-    ascending_ = false;
-  }
-  if (!ascending_ && !index_ && size >= kFewMembers &&
+  if (!index_ && size >= kFewMembers &&
       (hashMask_ == 0 || (size + 1) * 2 > hashMask_ + 1)) {
     std::size_t slots = hashMask_ == 0 ? kFirstTableSlots : hashMask_ + 1;
     while ((size + 1) * 2 > slots) {
@@ -170,7 +160,7 @@ bool JsonObjectBuilder::insertMember(std::u16string_view key, JsonValue value) {
     if (!index_->insert(key).second) {
       return false;
     }
-  } else if (hashMask_ == 0 && !ascending_) {
+  } else if (hashMask_ == 0) {
     for (std::size_t i = 0; i < size; ++i) {
       if (first[i].key == key) {
         return false;

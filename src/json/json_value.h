@@ -185,12 +185,31 @@ class JsonObjectBuilder {
   // Adds the member when no equal key is there yet, and returns true.
   // Otherwise changes nothing and returns false. The units of `key` must
   // outlive the object.
-  bool insertMember(std::u16string_view key, JsonValue value);
+  bool insertMember(std::u16string_view key, JsonValue value) {
+    // Inline for the common case, a key after all keys so far: it cannot
+    // equal one of them.
+    if (ascending_ && (count() == 0 ||
+                       keyLess(scratch_.members_.back().key, key))) {
+      scratch_.members_.push_back(JsonMember{key, value});
+      return true;
+    }
+    return insertOutOfOrder(key, value);
+  }
+  // Whether `left` orders before `right`, unit by unit. Keys side by side
+  // mostly differ in their first unit, which settles it without a call.
+  static bool keyLess(std::u16string_view left, std::u16string_view right) {
+    if (!left.empty() && !right.empty() && left[0] != right[0]) {
+      return left[0] < right[0];
+    }
+    return left < right;
+  }
   // The object, with its members copied into `arena` in key order.
   JsonValue finish(JsonArena& arena);
 
  private:
   std::size_t count() const { return scratch_.members_.size() - first_; }
+  // insertMember once a key has come out of order.
+  bool insertOutOfOrder(std::u16string_view key, JsonValue value);
   // Puts the keys so far into a hash table of `slots` slots (a power of two),
   // in place of any table the object had. False when a search grew too
   // long, which only keys made to collide cause.
