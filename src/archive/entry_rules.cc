@@ -12,7 +12,7 @@
 #include "text/decimal.h"
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#  include <emmintrin.h>
 #endif
 
 namespace quarrow {
@@ -51,9 +51,9 @@ bool holdsForbiddenUnit(std::u16string_view name) {
       const __m128i lanes =
           _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + at));
       for (char16_t unit : kForbiddenNameUnits) {
-        found = _mm_or_si128(found,
-                             _mm_cmpeq_epi16(lanes, _mm_set1_epi16(
-                                                        static_cast<short>(unit))));
+        found = _mm_or_si128(
+            found,
+            _mm_cmpeq_epi16(lanes, _mm_set1_epi16(static_cast<short>(unit))));
       }
     };
     for (std::size_t at = 0; at + kLanes < size; at += kLanes) {
@@ -146,8 +146,7 @@ std::uint64_t readNumericField(const JsonValue* field) {
 }
 
 void checkEntryName(std::u16string_view name) {
-  if (name.empty() ||
-      (name.size() <= 2 && (name == u"." || name == u".."))) {
+  if (name.empty() || (name.size() <= 2 && (name == u"." || name == u".."))) {
     throw std::runtime_error(kUnsafeName);
   }
   if (holdsForbiddenUnit(name)) {

@@ -12,7 +12,7 @@
 #include <utility>
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#  include <emmintrin.h>
 #endif
 
 #include "json/json_arena.h"
@@ -76,17 +76,18 @@ std::uint64_t stringRunEnd(const char16_t* data, std::uint64_t position,
   const __m128i backslash = _mm_set1_epi16(u'\\');
   const __m128i controlBits = _mm_set1_epi16(static_cast<short>(0xFFE0));
   while (size - position >= 8) {
-    const __m128i units = _mm_loadu_si128(
-        reinterpret_cast<const __m128i*>(data + position));
-    const __m128i special = _mm_or_si128(
-        _mm_or_si128(_mm_cmpeq_epi16(units, quote),
-                     _mm_cmpeq_epi16(units, backslash)),
-        _mm_cmpeq_epi16(_mm_and_si128(units, controlBits),
-                        _mm_setzero_si128()));
+    const __m128i units =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + position));
+    const __m128i special =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(units, quote),
+                                  _mm_cmpeq_epi16(units, backslash)),
+                     _mm_cmpeq_epi16(_mm_and_si128(units, controlBits),
+                                     _mm_setzero_si128()));
     if (const int mask = _mm_movemask_epi8(special); mask != 0) {
       // Two mask bits per unit, the first unit's lowest.
-      return position + static_cast<unsigned>(std::countr_zero(
-                            static_cast<unsigned>(mask))) / 2;
+      const auto firstBit =
+          static_cast<unsigned>(std::countr_zero(static_cast<unsigned>(mask)));
+      return position + firstBit / 2;
     }
     position += 8;
   }

@@ -188,8 +188,8 @@ class JsonObjectBuilder {
   bool insertMember(std::u16string_view key, JsonValue value) {
     // Inline for the common case, a key after all keys so far: it cannot
     // equal one of them.
-    if (ascending_ && (count() == 0 ||
-                       keyLess(scratch_.members_.back().key, key))) {
+    if (ascending_ &&
+        (count() == 0 || keyLess(scratch_.members_.back().key, key))) {
       scratch_.members_.push_back(JsonMember{key, value});
       return true;
     }
