@@ -57,9 +57,10 @@ void prefetchMember(const JsonMember& member) {
   member.value.prefetch();
   constexpr std::size_t kCacheLine = 64;
   constexpr std::size_t kLines = 3;
-  const auto* text = reinterpret_cast<const char*>(member.key.data());
+  // Addresses past the name's own units, so reckoned as numbers.
+  const auto text = reinterpret_cast<std::uintptr_t>(member.key.data());
   for (std::size_t line = 0; line < kLines; ++line) {
-    __builtin_prefetch(text + line * kCacheLine);
+    __builtin_prefetch(reinterpret_cast<const void*>(text + line * kCacheLine));
   }
 }
 

@@ -63,8 +63,12 @@ class JsonValue {
   // work (system calls, say) has pushed the document out. Changes nothing
   // else.
   void prefetch() const {
+    // The second line is reckoned as an address, not by pointer arithmetic:
+    // it may lie past the content, or the value may have none (nullptr).
+    // Fetching never faults.
+    const auto address = reinterpret_cast<std::uintptr_t>(items_);
     __builtin_prefetch(items_);
-    __builtin_prefetch(static_cast<const char*>(items_) + kCacheLine);
+    __builtin_prefetch(reinterpret_cast<const void*>(address + kCacheLine));
   }
 
  private:

@@ -163,6 +163,18 @@ INSTANTIATE_TEST_SUITE_P(
                  "xy",
                  {{"f", "y"}, {"g", "x"}},
                  ""},
+        // Entries with no content of their own, after a sibling: the walk
+        // looks ahead at them while the sibling is written.
+        WalkCase{"AnEmptyEntryAfterASibling",
+                 R"({"files":{"a":{"size":1,"offset":0},"b":{}}})",
+                 "x",
+                 {{"a", "x"}},
+                 "Missing or invalid numeric ASAR field"},
+        WalkCase{"ANullEntryAfterASibling",
+                 R"({"files":{"a":{"size":1,"offset":0},"b":null}})",
+                 "x",
+                 {{"a", "x"}},
+                 "Missing or invalid numeric ASAR field"},
         WalkCase{"AFieldUnderAnotherLengthIsMissing",
                  R"({"files":{"f":{"siz":1,"offset":0}}})",
                  "x",
