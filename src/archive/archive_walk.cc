@@ -51,16 +51,13 @@ const JsonValue* directoryTable(const EntryFields& entry) {
   return entry.files;
 }
 
-// Brings a member's name and content into the cache, and the header text
-// after its name, where a file's numbers stand.
+// Brings a member's name and content into the cache.
 void prefetchMember(const JsonMember& member) {
   member.value.prefetch();
-  constexpr std::size_t kCacheLine = 64;
-  constexpr std::size_t kLines = 3;
-  // Addresses past the name's own units, so reckoned as numbers.
-  const auto text = reinterpret_cast<std::uintptr_t>(member.key.data());
-  for (std::size_t line = 0; line < kLines; ++line) {
-    __builtin_prefetch(reinterpret_cast<const void*>(text + line * kCacheLine));
+  const std::u16string_view name = member.key;
+  if (!name.empty()) {
+    __builtin_prefetch(name.data());
+    __builtin_prefetch(&name.back());
   }
 }
 

@@ -62,14 +62,7 @@ class JsonValue {
   // elements into its cache, for a reader that will get to them after other
   // work (system calls, say) has pushed the document out. Changes nothing
   // else.
-  void prefetch() const {
-    // The second line is reckoned as an address, not by pointer arithmetic:
-    // it may lie past the content, or the value may have none (nullptr).
-    // Fetching never faults.
-    const auto address = reinterpret_cast<std::uintptr_t>(items_);
-    __builtin_prefetch(items_);
-    __builtin_prefetch(reinterpret_cast<const void*>(address + kCacheLine));
-  }
+  void prefetch() const;
 
  private:
   friend class JsonObjectBuilder;
@@ -89,8 +82,6 @@ class JsonValue {
   }
   [[noreturn]] static void throwTooLarge();
   JsonValue(JsonKind kind, const void* items, std::size_t count);
-
-  static constexpr std::size_t kCacheLine = 64;
 
   std::uint8_t kind_ = 0;
   bool flag_ = false;
@@ -140,6 +131,31 @@ inline std::span<const JsonValue> JsonValue::elements() const {
     return {};
   }
   return {static_cast<const JsonValue*>(items_), count_};
+}
+
+inline void JsonValue::prefetch() const {
+  std::size_t bytes = 0;
+  switch (kind()) {
+  case JsonKind::String:
+  case JsonKind::Number:
+    bytes = count_ * sizeof(char16_t);
+    break;
+  case JsonKind::Object:
+    bytes = count_ * sizeof(JsonMember);
+    break;
+  case JsonKind::Array:
+    bytes = count_ * sizeof(JsonValue);
+    break;
+  default:
+    break;
+  }
+  // Its first and last bytes: an entry's few members may straddle two
+  // cache lines.
+  if (bytes != 0) {
+    const auto* first = static_cast<const char*>(items_);
+    __builtin_prefetch(first);
+    __builtin_prefetch(first + bytes - 1);
+  }
 }
 
 // Space where the members and elements of the containers being built gather,
