@@ -96,7 +96,8 @@ TEST(ReadFileTest, ALinkChainThroughTwoDirectoriesEndsWhereExtractionEnds) {
 
 #ifndef _WIN32
 // On POSIX a lone surrogate lands on disk as its three-byte form, which is
-// also what three escaped bytes land as.
+// also what three escaped bytes land as; escaped bytes can also land as a
+// character.
 TEST(ReadFileTest, EveryListedPathReadsBackWhatExtractionWroteThere) {
   struct Case {
     const char* name;
@@ -117,6 +118,12 @@ TEST(ReadFileTest, EveryListedPathReadsBackWhatExtractionWroteThere) {
       {"through a link",
        R"({"files":{"\ud800":{"files":{"a":{"size":1,"offset":"0"}}},"l":{"link":"\ud800"}}})",
        "x"},
+      // Escaped bytes can also spell a character, which has no surrogate.
+      {"escaped bytes that spell a character",
+       R"({"files":{"\udcec\udca0\udc80":{"size":1,"offset":"0"}}})", "x"},
+      {"escaped bytes and the character they spell",
+       R"({"files":{"\uc800":{"size":1,"offset":"0"},"\udcec\udca0\udc80":{"size":1,"offset":"1"}}})",
+       "xy"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -270,8 +270,10 @@ std::filesystem::path toNativePath(std::u16string_view path) {
 }
 
 bool sameNativeName(std::u16string_view a, std::u16string_view b) {
-  // Only lone surrogates give one name two spellings: strict UTF-8 is one to
-  // one on everything else.
+  // Only surrogates give one name two spellings: strict UTF-8 is one to one
+  // on everything else. The other spelling need hold none: escaped bytes
+  // (U+DCEC U+DCA0 U+DC80) can spell a character (U+C800) as well as the
+  // three-byte form of a lone surrogate.
   auto aliasable = [](std::u16string_view name) {
     return std::any_of(name.begin(), name.end(), [](char16_t unit) {
       return unit >= 0xD800 && unit <= 0xDFFF;
@@ -280,7 +282,7 @@ bool sameNativeName(std::u16string_view a, std::u16string_view b) {
   if (a == b) {
     return true;
   }
-  return aliasable(a) && aliasable(b) &&
+  return (aliasable(a) || aliasable(b)) &&
          encodeUtf8Escaped(a) == encodeUtf8Escaped(b);
 }
 
