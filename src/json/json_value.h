@@ -58,10 +58,10 @@ class JsonValue {
   // value that is not an Object.
   const JsonValue* findMember(std::u16string_view key) const;
 
-  // Asks the processor to bring the start of the value's text, members or
-  // elements into its cache, for a reader that will get to them after other
-  // work (system calls, say) has pushed the document out. Changes nothing
-  // else.
+  // Asks the processor to bring the value's text, members or elements (the
+  // first and the last of their bytes) into its cache, for a reader that
+  // will get to them after other work (system calls, say) has pushed the
+  // document out. Changes nothing else.
   void prefetch() const;
 
  private:
@@ -215,6 +215,10 @@ class JsonObjectBuilder {
     }
     return insertOutOfOrder(key, value);
   }
+  // The object, with its members copied into `arena` in key order.
+  JsonValue finish(JsonArena& arena);
+
+ private:
   // Whether `left` orders before `right`, unit by unit. Keys side by side
   // mostly differ in their first unit, which settles it without a call.
   static bool keyLess(std::u16string_view left, std::u16string_view right) {
@@ -223,10 +227,6 @@ class JsonObjectBuilder {
     }
     return left < right;
   }
-  // The object, with its members copied into `arena` in key order.
-  JsonValue finish(JsonArena& arena);
-
- private:
   std::size_t count() const { return scratch_.members_.size() - first_; }
   // insertMember once a key has come out of order.
   bool insertOutOfOrder(std::u16string_view key, JsonValue value);
